@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace wavelorn::platform {
+
+// The Unicode character that shows code page 437 character `code` as the VGA font draws
+// it (control codes as their graphic glyphs: 1 is a smiling face, 25 the down arrow).
+char32_t Cp437ToUnicode(uint8_t code);
+std::string Cp437ToUtf8(uint8_t code);
+std::string Cp437TextToUtf8(const std::string& text);
+
+}  // namespace wavelorn::platform
