@@ -1,0 +1,52 @@
+#pragma once
+// Our YM3812 (OPL2): a clock-free object. The caller writes registers and pulls
+// samples at the chip's own rate; it knows nothing of time, devices or songs.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wavelorn::opl2 {
+
+inline constexpr double kMasterClockHz = 3579545.0;
+inline constexpr int kClocksPerSample = 72;
+inline constexpr double kSampleRateHz = kMasterClockHz / kClocksPerSample;  // 49715.9 Hz
+
+struct ChipOptions {
+  // Some cards' chips ignore the waveform-select enable bit (register 0x01 bit 5) and
+  // always play the chosen waveforms. Off: the YM3812 as it is.
+  bool waveforms_always_enabled = false;
+};
+
+class Ym3812 {
+ public:
+  explicit Ym3812(ChipOptions options = {});
+  ~Ym3812();
+  Ym3812(const Ym3812&) = delete;
+  Ym3812& operator=(const Ym3812&) = delete;
+
+  // Power-on state: every register 0, every envelope silent.
+  void Reset();
+
+  // One register write (index, then data) made on the bus now, that is before the next
+  // sample that Generate produces. A write that follows the previous one more closely
+  // than the PC's status-port waits allow (12 master clocks after the index, 84 after
+  // the data) is held back and reaches the chip as the real bus would space it, so a
+  // burst of writes takes the emulated time it took on the PC.
+  void Write(uint8_t reg, uint8_t value);
+
+  // The status register as a read of port 0x388 returns it (timer flags).
+  uint8_t ReadStatus() const;
+
+  // The next `count` samples at kSampleRateHz as the YM3014B DAC outputs them, in
+  // signed 16-bit range.
+  void Generate(int16_t* out, size_t count);
+
+  // Samples produced since Reset.
+  uint64_t sample_count() const;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+}  // namespace wavelorn::opl2
