@@ -65,4 +65,42 @@ std::string Cp437TextToUtf8(const std::string& text) {
   return out;
 }
 
+
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    char32_t cp = lead;
+    size_t length = 1;
+    if (lead >= 0xF0) {
+      length = 4;
+      cp = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+      length = 2;
+      cp = lead & 0x1F;
+    }
+    for (size_t k = 1; k < length && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+    i += length;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    char found = '?';
+    for (int code = 128; code < 256; ++code) {
+      if (Cp437ToUnicode(static_cast<uint8_t>(code)) == cp) {
+        found = static_cast<char>(code);
+        break;
+      }
+    }
+    out += found;
+  }
+  return out;
+}
+
 }  // namespace wavelorn::platform

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wavelorn::platform {
 
@@ -9,5 +10,7 @@ namespace wavelorn::platform {
 char32_t Cp437ToUnicode(uint8_t code);
 std::string Cp437ToUtf8(uint8_t code);
 std::string Cp437TextToUtf8(const std::string& text);
+// The code page 437 form of a UTF-8 text; characters the code page lacks become '?'.
+std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace wavelorn::platform

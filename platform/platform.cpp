@@ -7,7 +7,8 @@
 namespace wavelorn::platform {
 
 double QuantiseToTicks(double seconds) {
-  return std::floor(seconds * kTimerTicksPerSecond) / kTimerTicksPerSecond;
+  // The small allowance keeps a time computed as "tick k" from rounding down to k - 1.
+  return std::floor(seconds * kTimerTicksPerSecond + 1e-6) / kTimerTicksPerSecond;
 }
 
 bool SwitchTextMode(Display& display, TextScreen& screen, int rows) {

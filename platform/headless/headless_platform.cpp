@@ -1,6 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -13,16 +14,29 @@ void HeadlessClock::Advance(double seconds) {
 }
 
 void HeadlessKeyboard::Type(const std::string& characters) {
-  for (char ch : characters) script_.push_back(Item{std::string(1, ch), 0, 0});
+  for (char ch : characters) script_.push_back(Item{std::string(1, ch), 0, 0, {}});
 }
 
 void HeadlessKeyboard::Key(const std::string& key, uint8_t shift) {
-  script_.push_back(Item{key, shift, 0});
+  script_.push_back(Item{key, shift, 0, {}});
 }
 
-void HeadlessKeyboard::Wait(double seconds) { script_.push_back(Item{"", 0, seconds}); }
+void HeadlessKeyboard::Wait(double seconds) { script_.push_back(Item{"", 0, seconds, {}}); }
+
+void HeadlessKeyboard::Then(std::function<void()> check) {
+  script_.push_back(Item{"", 0, 0, std::move(check)});
+}
+
+void HeadlessKeyboard::RunChecks() {
+  while (!script_.empty() && script_.front().check) {
+    auto check = std::move(script_.front().check);
+    script_.pop_front();
+    check();
+  }
+}
 
 std::string HeadlessKeyboard::ReadKey() {
+  RunChecks();
   if (script_.empty() || script_.front().key.empty()) return {};
   Item item = script_.front();
   script_.pop_front();
@@ -31,6 +45,7 @@ std::string HeadlessKeyboard::ReadKey() {
 }
 
 void HeadlessKeyboard::WaitForKey(double max_wait_s) {
+  RunChecks();
   if (script_.empty()) throw ScriptEnded();
   Item& item = script_.front();
   if (!item.key.empty()) return;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +14,8 @@
 namespace wavelorn::platform {
 
 // Thrown when the program waits for a key after the script has run out: the session
-// under test is over.
-struct ScriptEnded : std::runtime_error {
-  ScriptEnded() : std::runtime_error("key script ended") {}
-};
+// under test is over. Not a std::exception, so the program's failure trap lets it pass.
+struct ScriptEnded {};
 
 struct OplWrite {
   uint8_t reg = 0;
@@ -45,6 +43,9 @@ class HeadlessKeyboard : public Keyboard {
   void Type(const std::string& characters);            // one key per character
   void Key(const std::string& key, uint8_t shift = 0);  // one key, e.g. an extended one
   void Wait(double seconds);                            // time passes with no key
+  // Runs `check` when the program reaches this point of the script, the next time it
+  // looks for a key: how a test looks at the screen in the middle of a session.
+  void Then(std::function<void()> check);
   bool script_empty() const { return script_.empty(); }
 
   std::string ReadKey() override;
@@ -56,7 +57,9 @@ class HeadlessKeyboard : public Keyboard {
     std::string key;
     uint8_t shift = 0;
     double wait_s = 0;  // a wait when key is empty
+    std::function<void()> check;
   };
+  void RunChecks();
   HeadlessClock& clock_;
   std::deque<Item> script_;
   uint8_t shift_flags_ = 0;

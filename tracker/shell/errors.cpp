@@ -1,0 +1,61 @@
+#include "tracker/shell/errors.h"
+
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/opl.h"
+
+namespace wavelorn::shell {
+namespace {
+
+constexpr int kFailureExitCode = 1;
+
+void GeneralHandler(Tracker& tracker, int number) {
+  screen::SetColours(tracker, 7, 0);
+  tracker.screen().ClearScreen();
+  screen::Print(tracker, "Unknown error occured, number");
+  screen::PrintLine(tracker, screen::NumberFormat(number));
+  screen::PrintLine(tracker, "Press any key to return to operating system.");
+  screen::WaitKey(tracker);
+  sound::ResetChip(tracker, sound::kResetAllStages);
+  EndProgram(kFailureExitCode);
+}
+
+void FileErrorHandler(Tracker& tracker, int number, int column, const char* message) {
+  screen::CopyPage(tracker, 0, screen::kMessageSavePage);
+  screen::DrawFrame(tracker);
+  screen::SetColours(tracker, 12, 4);
+  tracker.screen().SetCursor(24, column);
+  screen::PrintLine(tracker, message);
+  screen::WaitKey(tracker);
+  screen::CopyPage(tracker, screen::kMessageSavePage, 0);
+  tracker.errors.FileErrorCode = number;
+}
+
+}  // namespace
+
+void InstallHandler(Tracker& tracker, ErrorHandler handler) { tracker.errors.ErrorTrap = handler; }
+
+void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
+
+void RaiseError(Tracker& tracker, int number) {
+  switch (tracker.errors.ErrorTrap) {
+    case ErrorHandler::kSilentResume:
+      return;
+    case ErrorHandler::kDisplayAdapter:
+      screen::PrintLine(tracker,
+                        "You need a VGA adapter and also a VGA monitor, this program uses 80x50 mode.");
+      EndProgram(kFailureExitCode);
+    case ErrorHandler::kInvalidFileName:
+      FileErrorHandler(tracker, number, 27, "Invalid filename to save.");
+      return;
+    case ErrorHandler::kOverwriteFailure:
+      FileErrorHandler(tracker, number, 25, "Error overwriting. ReadOnly!?");
+      return;
+    case ErrorHandler::kNone:
+    case ErrorHandler::kGeneral:
+      GeneralHandler(tracker, number);
+  }
+}
+
+}  // namespace wavelorn::shell

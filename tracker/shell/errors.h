@@ -1,0 +1,61 @@
+#pragma once
+// The program-wide error trap: one slot holding the handler that receives every
+// run-time failure. A failing operation calls RaiseError; when the handler resumes,
+// RaiseError returns and the failed operation is to have no effect.
+
+namespace wavelorn {
+struct Tracker;
+}
+
+namespace wavelorn::shell {
+
+enum class ErrorHandler {
+  kNone,
+  kSilentResume,
+  kDisplayAdapter,
+  kGeneral,
+  kInvalidFileName,
+  kOverwriteFailure,
+};
+
+struct ErrorState {
+  ErrorHandler ErrorTrap = ErrorHandler::kNone;
+  int FileErrorCode = 0;
+};
+
+// Run-time error numbers, as the general handler shows them and FileErrorCode records.
+enum ErrorNumber {
+  kIllegalArgument = 5,
+  kOutOfMemory = 7,
+  kOutOfTextSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Thrown to end the program from wherever it stands; the entry point catches it,
+// restores the platform and exits with the code. Not a std::exception on purpose: no
+// handler of failures may catch it.
+struct ProgramEnd {
+  int exit_code = 0;
+};
+
+void InstallHandler(Tracker& tracker, ErrorHandler handler);
+// Hands failure `number` to the current handler. Returns when the handler resumes.
+void RaiseError(Tracker& tracker, int number);
+[[noreturn]] void EndProgram(int exit_code);
+
+}  // namespace wavelorn::shell

@@ -1,0 +1,91 @@
+#include "tracker/shell/startup.h"
+
+#include <array>
+
+#include "tracker/patterns/layouts.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/errors.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/opl.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::shell {
+namespace {
+
+constexpr std::array<const char*, 11> kMenuEntries = {
+    " Table/Sequence Editor (F1) ", "    Pattern editor (F2)     ", "  Instruments editor (F3)   ",
+    "  Instrument library (F4)   ", "    PLAY whole song (F5)    ", "       STOP song (F8)       ",
+    "    LOAD song (F9/CTRL-L)   ", "     SAVE song (CTRL-S)     ", "     NEW song (CTRL-N)      ",
+    "       Options (F12)        ", "        QUIT (CTRL-Q)       ",
+};
+
+constexpr const char* kTitle = "Wavelorn v2.0  (HSC/DFM)";
+// Fills columns 43-79 of the title bar exactly.
+constexpr const char* kNotice = "Wavelorn team <team@wavelorn.invalid>";
+constexpr int kVgaAdapterMissing = kIllegalArgument;
+
+void DrawTitleBar(Tracker& tracker) {
+  screen::SetColours(tracker, 14, 1);
+  screen::PrintAt(tracker, 1, 1, tracker.texts.BlankLine);
+  std::string title = kTitle;
+  title.resize(41, ' ');
+  screen::PrintAt(tracker, 1, 2, title);
+  screen::SetColours(tracker, 15, 1);
+  screen::Print(tracker, kNotice);
+}
+
+void BuildNoteNameTable(Tracker& tracker) {
+  static constexpr std::array<const char*, 12> kStems = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                                         "F#", "G-", "G#", "A-", "A#", "B-"};
+  std::string& names = tracker.texts.NoteNameTable;
+  names.clear();
+  for (int octave = 1; octave <= 8; ++octave)
+    for (const char* stem : kStems) names += std::string(stem) + static_cast<char>('0' + octave);
+}
+
+}  // namespace
+
+void Initialise(Tracker& tracker) {
+  DetectDrives(tracker);
+  InstallHandler(tracker, ErrorHandler::kDisplayAdapter);
+  if (!platform::SwitchTextMode(*tracker.platform.display, tracker.screen(), 50))
+    RaiseError(tracker, kVgaAdapterMissing);
+  InstallHandler(tracker, ErrorHandler::kGeneral);
+  screen::SetColours(tracker, 7, 0);
+  tracker.screen().ClearScreen();
+  screen::SetPaletteEntry(tracker, 1, 35, 20, 20);
+  screen::SetPaletteEntry(tracker, 2, 10, 10, 20);
+  screen::SetPaletteEntry(tracker, 4, 20, 10, 10);
+  DrawTitleBar(tracker);
+  for (int k = 1; k <= 11; ++k) tracker.menu.MenuTexts[k] = kMenuEntries[k - 1];
+  sound::FillFNumberTable(tracker);
+  sound::FillTempoTable(tracker);
+  sound::ResetChip(tracker, sound::kResetAllStages);
+  tracker.song.InitialTempo = 1;
+  tracker.song.SongTitle = "Untitled";
+  patterns::DrawScreenLayout(tracker, 0);
+  BuildNoteNameTable(tracker);
+  tracker.texts.PianoKeyMap = std::string("Q2W3ER5T6Y7UI9O0P[=]") + '\b' + '\\';
+  tracker.texts.HexDigits = "0123456789ABCDEF";
+  LoadBank(tracker);
+  tracker.CurrentOctave = 3;
+  sound::FillChannelRegisterMap(tracker);
+}
+
+void PrepareKeyTexts(Tracker& tracker) {
+  tracker.texts.BlankLine = std::string(80, ' ');
+  tracker.texts.ExtendedPrefix = std::string(1, '\0');
+  tracker.texts.UpKey = tracker.texts.ExtendedPrefix + static_cast<char>(72);
+  tracker.texts.DownKey = tracker.texts.ExtendedPrefix + static_cast<char>(80);
+}
+
+void ProgramEntry(Tracker& tracker) {
+  PrepareKeyTexts(tracker);
+  Initialise(tracker);
+  patterns::DrawScreenLayout(tracker, 0);
+  tracker.menu.MenuItem = 1;
+  MainMenu(tracker);
+}
+
+}  // namespace wavelorn::shell

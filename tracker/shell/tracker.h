@@ -1,0 +1,66 @@
+#pragma once
+// The whole program-wide state of one tracker, gathered so a test can build a fresh one.
+// Each subsystem owns a plain record; procedures take the tracker and work on it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "song/song.h"
+#include "tracker/screen/keyboard_state.h"
+#include "tracker/shell/errors.h"
+#include "tracker/sound/playback_state.h"
+
+namespace wavelorn {
+
+// Texts and tables start-up prepares for the editors and the sound engine.
+struct Texts {
+  std::string BlankLine;
+  std::string ExtendedPrefix;
+  std::string UpKey;
+  std::string DownKey;
+  std::string NoteNameTable;  // 96 names of 3 characters
+  std::string PianoKeyMap;    // 22 note keys
+  std::string HexDigits;
+};
+
+struct MenuState {
+  int MenuItem = 0;
+  int PendingCommand = 0;
+  std::array<std::string, 15> MenuTexts{};  // 1-11 used, 28 characters each
+};
+
+// Main-menu command numbers.
+enum Command {
+  kSequenceEditorCommand = 1,
+  kPatternEditorCommand = 2,
+  kInstrumentsEditorCommand = 3,
+  kInstrumentLibraryCommand = 4,
+  kPlayCommand = 5,
+  kStopCommand = 6,
+  kLoadCommand = 7,
+  kSaveCommand = 8,
+  kNewSongCommand = 9,
+  kOptionsCommand = 10,
+  kQuitCommand = 11,
+};
+
+struct Tracker {
+  explicit Tracker(const platform::Platform& host) : platform(host) {}
+
+  platform::Platform platform;
+  platform::TextScreen& screen() { return *platform.screen; }
+
+  song::Song song;
+  song::ChannelState ChannelState{};
+  std::array<int16_t, 109> ChannelRegisterMap{};
+  sound::PlaybackState playback;
+  screen::KeyboardState keys;
+  MenuState menu;
+  shell::ErrorState errors;
+  Texts texts;
+  int CurrentOctave = 0;
+};
+
+}  // namespace wavelorn
