@@ -1,0 +1,127 @@
+#include "tracker/sound/render/offline_renderer.h"
+
+#include <cmath>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/opl_port.h"
+#include "platform/text_screen.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/startup.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/opl.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::sound {
+namespace {
+
+// Time is counted in chip samples; the time of day the engine reads follows from it.
+class SampleClock : public platform::Clock {
+ public:
+  double TimeOfDaySeconds() override { return platform::QuantiseToTicks(PreciseTimeOfDaySeconds()); }
+  double PreciseTimeOfDaySeconds() override {
+    return std::fmod(static_cast<double>(samples) / opl2::kSampleRateHz, platform::kSecondsPerDay);
+  }
+  uint64_t samples = 0;
+};
+
+class ChipPort : public platform::OplPort {
+ public:
+  ChipPort(opl2::Ym3812& chip, RegisterLog& log, SampleClock& clock) : chip_(chip), log_(log), clock_(clock) {}
+  void WriteRegister(uint8_t reg, uint8_t value) override {
+    chip_.Write(reg, value);
+    log_.writes.push_back(TimedWrite{clock_.samples, reg, value});
+  }
+  uint8_t ReadStatus() override { return chip_.ReadStatus(); }
+
+ private:
+  opl2::Ym3812& chip_;
+  RegisterLog& log_;
+  SampleClock& clock_;
+};
+
+struct NoDisplay : platform::Display {
+  bool OffersTextMode(int) override { return true; }
+  void Present() override {}
+};
+
+struct NoKeys : platform::Keyboard {
+  std::string ReadKey() override { return {}; }
+  uint8_t ShiftFlags() override { return 0; }
+  void WaitForKey(double) override {}
+};
+
+}  // namespace
+
+RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
+  RenderResult result;
+  opl2::Ym3812 chip(options.chip);
+  SampleClock clock;
+  ChipPort port(chip, result.log, clock);
+  platform::TextScreen screen;
+  NoDisplay display;
+  NoKeys keys;
+  platform::Platform host;
+  host.screen = &screen;
+  host.display = &display;
+  host.keyboard = &keys;
+  host.clock = &clock;
+  host.opl = &port;
+
+  auto tracker = std::make_unique<Tracker>(host);
+  shell::PrepareKeyTexts(*tracker);
+  screen.SetMode(50);
+  FillFNumberTable(*tracker);
+  FillTempoTable(*tracker);
+  FillChannelRegisterMap(*tracker);
+  ResetChip(*tracker, kResetAllStages);
+  tracker->song = song;
+  shell::PlaySong(*tracker);
+
+  const auto max_samples = static_cast<uint64_t>(options.max_seconds * opl2::kSampleRateHz);
+  result.chip_samples.reserve(static_cast<size_t>(std::min<uint64_t>(max_samples, 1u << 26)));
+  const auto render_to = [&](uint64_t target) {
+    target = std::min(target, max_samples);
+    if (target <= clock.samples) return;
+    const size_t first = result.chip_samples.size();
+    result.chip_samples.resize(first + (target - clock.samples));
+    chip.Generate(result.chip_samples.data() + first, target - clock.samples);
+    clock.samples = target;
+  };
+
+  PlaybackState& play = tracker->playback;
+  while (clock.samples < max_samples) {
+    const double wait_s = SecondsUntilRowDue(*tracker);
+    render_to(clock.samples + static_cast<uint64_t>(std::ceil(wait_s * opl2::kSampleRateHz)));
+    if (clock.samples >= max_samples) break;
+    const size_t writes_before = result.log.writes.size();
+    const int row_before = play.CurrentRow;
+    const int position_before = play.SequencePosition;
+    PlaybackTick(*tracker);
+    if (play.CurrentRow == row_before && play.SequencePosition == position_before) continue;
+    if (result.rows_played == 0) {
+      // The song repeats from its first row; the instruments loaded before it stay.
+      result.log.has_loop = true;
+      result.log.loop_chip_sample = clock.samples;
+      result.log.loop_write_index = writes_before;
+    }
+    const bool replayed_first_row = play.SequencePosition == 0 && play.CurrentRow == 1;
+    if (options.stop_at_wrap && result.rows_played > 0 && replayed_first_row) {
+      // Row 0 of position 0 again: the song has wrapped. Its writes are the next
+      // repeat's, not this run's.
+      result.log.writes.resize(writes_before);
+      result.wrapped = true;
+      break;
+    }
+    ++result.rows_played;
+  }
+  if (!options.stop_at_wrap) render_to(max_samples);
+  result.log.total_chip_samples = clock.samples;
+  // Only a run that ends at the wrap loops cleanly back to the first row.
+  if (!result.wrapped) result.log.has_loop = false;
+  return result;
+}
+
+}  // namespace wavelorn::sound
