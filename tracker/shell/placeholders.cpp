@@ -10,7 +10,6 @@
 namespace wavelorn::shell {
 
 void SequenceEditor(Tracker&) {}
-void PatternEditor(Tracker&) {}
 void InstrumentsEditor(Tracker&) {}
 void InstrumentLibrary(Tracker&) {}
 void LoadCommand(Tracker&) {}
