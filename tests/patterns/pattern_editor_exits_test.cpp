@@ -61,6 +61,18 @@ TEST(PatternEditorExits, EscReturnsWithPendingCommandUntouched) {
   EXPECT_TRUE(PageZero(s) == menu_screen);
 }
 
+TEST(PatternEditorExits, F1OpensTheSequenceEditorNextFromEitherMode) {
+  for (const bool order_column : {false, true}) {
+    Session s;
+    Press(s, kF2);
+    if (order_column) Press(s, kTab);
+    Press(s, kF1);
+    s.Run();
+    EXPECT_EQ(s.host.TextAt(11, 26, 29), "S E Q U E N C E   E D I T O R") << order_column;
+    EXPECT_EQ(s.tracker.menu.PendingCommand, 0);
+  }
+}
+
 TEST(PatternEditorExits, PlayAndStopKeepTheEditorOpen) {
   for (const bool order_column : {false, true}) {
     Session s;

@@ -1,5 +1,6 @@
 #include "tracker/patterns/editor_keys.h"
 
+#include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/tracker.h"
 
@@ -35,6 +36,11 @@ bool PlayOrStopKey(Tracker& tracker, const std::string& key) {
     return true;
   }
   return false;
+}
+
+void CloseEditor(Tracker& tracker, int leave_for) {
+  screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
+  if (leave_for != 0) tracker.menu.PendingCommand = leave_for;
 }
 
 }  // namespace wavelorn::patterns

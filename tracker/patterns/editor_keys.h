@@ -48,4 +48,8 @@ int LeaveCommandFor(const std::string& key);
 // of the two.
 bool PlayOrStopKey(Tracker& tracker, const std::string& key);
 
+// Closes a full-screen editor: the screen saved at its entry comes back and, when a key
+// asked for another command (leave_for not 0), the menu is told to run it next.
+void CloseEditor(Tracker& tracker, int leave_for);
+
 }  // namespace wavelorn::patterns

@@ -302,8 +302,7 @@ void PatternEditor(Tracker& tracker) {
         break;
     }
   }
-  screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
-  if (leave_for != 0) tracker.menu.PendingCommand = leave_for;
+  CloseEditor(tracker, leave_for);
 }
 
 }  // namespace wavelorn::patterns
