@@ -96,6 +96,8 @@ TEST(MainMenu, PendingCommandRunsWithoutAKeyAndKeepsTheHighlight) {
   Session s;
   s.tracker.menu.PendingCommand = kPlayCommand;  // as an editor leaves it
   s.keys().Key(kF2);
+  s.keys().Wait(0);  // the editor's first redraw would swallow a key typed with F2
+  s.keys().Key(kEsc);
   s.Run();
   EXPECT_EQ(s.tracker.playback.IsPlaying, 1) << "play ran after the pattern editor returned";
   EXPECT_EQ(s.tracker.menu.PendingCommand, 0);

@@ -9,8 +9,6 @@
 
 namespace wavelorn::shell {
 
-void SequenceEditor(Tracker&) {}
-void PatternEditor(Tracker&) {}
 void InstrumentsEditor(Tracker&) {}
 void InstrumentLibrary(Tracker&) {}
 void LoadCommand(Tracker&) {}

@@ -1,0 +1,137 @@
+// The order column mode of the pattern editor: the order list edited in the box at the
+// right edge of the pattern screen.
+
+#include <cstdint>
+#include <string>
+
+#include "tracker/patterns/editor_keys.h"
+#include "tracker/patterns/pattern_display.h"
+#include "tracker/patterns/pattern_editor.h"
+#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::patterns {
+namespace {
+
+constexpr int kFirstOrderRow = 8;
+constexpr int kLastOrderLine = 24;
+constexpr int kLastOrderScroll = 25;
+constexpr int kLastPosition = song::kSequenceLength - 1;
+
+struct OrderCursor {
+  int line = 0;  // 0-24, starts on the first line at every visit
+};
+
+int16_t& CurrentEntry(Tracker& tracker, const OrderCursor& cursor) {
+  return tracker.song.OrderList[tracker.pattern_editor.OrderScroll + cursor.line];
+}
+
+// While the cursor stays on an entry it may hold any number typed; only the end marker
+// is drawn as dashes.
+void RedrawEntry(Tracker& tracker, const OrderCursor& cursor) {
+  const int entry = CurrentEntry(tracker, cursor);
+  screen::SetColours(tracker, 7, 4);
+  screen::PrintAt(tracker, kFirstOrderRow + cursor.line, 77,
+                  entry == song::kEndOfSequence ? "---" : RightAligned(entry, 3));
+}
+
+// An entry that names no pattern becomes the end marker once the cursor leaves it.
+void LeaveEntry(Tracker& tracker, const OrderCursor& cursor) {
+  int16_t& entry = CurrentEntry(tracker, cursor);
+  if (entry < song::kPatternCount) return;
+  entry = song::kEndOfSequence;
+  screen::SetColours(tracker, 7, 4);
+  screen::PrintAt(tracker, kFirstOrderRow + cursor.line, 77, "---");
+}
+
+// The second digit of the entry written with at least two digits (entries here are
+// never negative): for entries below 100 their last digit.
+int SecondDigit(int entry) {
+  if (entry < 100) return entry % 10;
+  while (entry >= 100) entry /= 10;
+  return entry % 10;
+}
+
+// "+" counts up without a limit here (LeaveEntry keeps it in range), "-" down to 0, and
+// a digit shifts the former last digit into the tens place.
+void ChangeEntry(Tracker& tracker, const OrderCursor& cursor, char key) {
+  int16_t& entry = CurrentEntry(tracker, cursor);
+  if (entry == song::kEndOfSequence) entry = 0;
+  if (key == '+') {
+    if (entry < INT16_MAX) ++entry;
+  } else if (key == '-') {
+    if (entry > 0) --entry;
+  } else {
+    entry = static_cast<int16_t>(10 * SecondDigit(entry) + (key - '0'));
+  }
+  RedrawEntry(tracker, cursor);
+}
+
+}  // namespace
+
+int OrderColumnMode(Tracker& tracker) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  OrderCursor cursor;
+  for (;;) {
+    platform::TextScreen& vga = tracker.screen();
+    vga.SetCursor(kFirstOrderRow + cursor.line, 79);
+    vga.SetCursorVisible(true);
+    const std::string key = screen::PollKey(tracker);
+    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    const int position = editor.OrderScroll + cursor.line;
+
+    if (key == "+" || key == "-" || (key.size() == 1 && key[0] >= '0' && key[0] <= '9')) {
+      ChangeEntry(tracker, cursor, key[0]);
+    } else if (IsExtendedKey(key, kScanUp)) {
+      if (position == 0) continue;
+      LeaveEntry(tracker, cursor);
+      if (--cursor.line < 0) {
+        cursor.line = 0;
+        --editor.OrderScroll;
+        DrawOrderColumn(tracker);
+      }
+    } else if (IsExtendedKey(key, kScanDown)) {
+      if (position == kLastPosition) continue;
+      LeaveEntry(tracker, cursor);
+      if (++cursor.line > kLastOrderLine) {
+        cursor.line = kLastOrderLine;
+        ++editor.OrderScroll;
+        DrawOrderColumn(tracker);
+      }
+    } else if (IsExtendedKey(key, kScanHome)) {
+      if (position == 0) continue;
+      cursor.line = 0;
+      editor.OrderScroll = 0;
+      DrawOrderColumn(tracker);
+    } else if (IsExtendedKey(key, kScanEnd)) {
+      if (position == kLastPosition) continue;
+      cursor.line = kLastOrderLine;
+      editor.OrderScroll = kLastOrderScroll;
+      DrawOrderColumn(tracker);
+    } else if (IsExtendedKey(key, kScanPgUp)) {
+      if (editor.OrderScroll <= 0) continue;
+      editor.OrderScroll = 0;
+      DrawOrderColumn(tracker);
+    } else if (IsExtendedKey(key, kScanPgDn)) {
+      if (editor.OrderScroll == kLastOrderScroll) continue;
+      editor.OrderScroll = kLastOrderScroll;
+      DrawOrderColumn(tracker);
+    } else if (key == " ") {
+      CurrentEntry(tracker, cursor) = song::kEndOfSequence;
+      RedrawEntry(tracker, cursor);
+    } else if (IsCharacterKey(key, kEscKey) || IsExtendedKey(key, kScanF2) || IsCharacterKey(key, kTabKey)) {
+      LeaveEntry(tracker, cursor);
+      return 0;
+    } else if (const int command = LeaveCommandFor(key); command != 0) {
+      LeaveEntry(tracker, cursor);
+      return command;
+    } else {
+      PlayOrStopKey(tracker, key);
+    }
+  }
+}
+
+}  // namespace wavelorn::patterns

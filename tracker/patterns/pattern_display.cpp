@@ -1,0 +1,172 @@
+#include "tracker/patterns/pattern_display.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::patterns {
+namespace {
+
+using screen::Print;
+using screen::SetColours;
+
+constexpr int kFirstPatternRow = 8;  // screen row of line 0
+constexpr int kVisibleLines = 32;
+constexpr int kLastScroll = 32;
+constexpr int kOrderLines = 25;
+constexpr int kHighestNamedNote = 96;
+constexpr int kCellBackground = 2;
+
+constexpr char kBar = '\xB3';
+constexpr char kArrowUp = '\x18';
+constexpr char kArrowDown = '\x19';
+constexpr char kArrowRight = '\x1A';
+constexpr char kMusicNote = '\x0E';
+constexpr char kMiddleDot = '\xFA';
+
+// How the effect area of a cell shows an effect byte: a mark in one colour, then the
+// two hexadecimal digits in another.
+struct EffectStyle {
+  int low;
+  int high;
+  char mark;
+  int mark_colour;
+  int digits_colour;
+};
+constexpr EffectStyle kPlainEffect = {0, 255, ' ', 7, 7};
+
+// Under a note, instrument volumes read as volumes (magenta) and tempo bytes as
+// nothing special.
+constexpr std::array<EffectStyle, 6> kEffectsWithNote = {{
+    {0x30, 0x50, kMusicNote, 10, 10},
+    {0x10, 0x1F, kArrowUp, 14, 15},
+    {0x20, 0x2F, kArrowDown, 14, 15},
+    {0xA0, 0xCF, ' ', 13, 13},
+    {0x01, 0x01, kArrowRight, 15, 15},
+    {0xD0, 0xD0, kArrowRight, 15, 15},
+}};
+// Without a note, only carrier and modulator volumes are magenta, and tempo bytes
+// stand out in yellow.
+constexpr std::array<EffectStyle, 7> kEffectsWithoutNote = {{
+    {0x10, 0x1F, kArrowUp, 14, 15},
+    {0x20, 0x2F, kArrowDown, 14, 15},
+    {0xA0, 0xBF, ' ', 13, 13},
+    {0xF0, 0xFF, ' ', 14, 14},
+    {0x30, 0x50, kMusicNote, 10, 10},
+    {0x01, 0x01, kArrowRight, 15, 15},
+    {0xD0, 0xD0, kArrowRight, 15, 15},
+}};
+
+void PrintIn(Tracker& tracker, int foreground, std::string_view text) {
+  SetColours(tracker, foreground, kCellBackground);
+  Print(tracker, text);
+}
+
+void DrawEmptyEffect(Tracker& tracker) {
+  PrintIn(tracker, 7, std::string(" ") + kMiddleDot + kMiddleDot);
+}
+
+// The three effect columns; the cursor stands on the first of them.
+void DrawEffect(Tracker& tracker, int effect, std::span<const EffectStyle> styles) {
+  if (effect == 0) {
+    DrawEmptyEffect(tracker);
+    return;
+  }
+  EffectStyle style = kPlainEffect;
+  for (const EffectStyle& candidate : styles) {
+    if (effect >= candidate.low && effect <= candidate.high) {
+      style = candidate;
+      break;
+    }
+  }
+  PrintIn(tracker, style.mark_colour, std::string(1, style.mark));
+  PrintIn(tracker, style.digits_colour, screen::HexByteText(effect));
+}
+
+}  // namespace
+
+void DrawCell(Tracker& tracker, int channel, int line) {
+  tracker.keys.LastKey = screen::UpperCase(screen::ReadKeyNoWait(tracker));
+  platform::TextScreen& vga = tracker.screen();
+  const PatternEditorState& editor = tracker.pattern_editor;
+  const int row = kFirstPatternRow + line;
+  const int column = 7 * channel + 9;
+  vga.SetCursorVisible(false);
+  vga.SetCursor(row, column);
+
+  const song::Pattern& pattern = tracker.song.Patterns[editor.CurrentPattern];
+  const int offset = song::CellOffset(editor.PatternScroll + line, channel);
+  const int note = pattern[offset];
+  const int effect = pattern[offset + 1];
+
+  if (note >= 1 && note <= kHighestNamedNote) {
+    PrintIn(tracker, 7, std::string_view(tracker.texts.NoteNameTable).substr(3 * (note - 1), 3));
+    vga.SetCursor(row, column + 3);
+    DrawEffect(tracker, effect, kEffectsWithNote);
+    return;
+  }
+  switch (note) {
+    case song::kNoNote:
+      PrintIn(tracker, 7, std::string(3, kMiddleDot));
+      DrawEffect(tracker, effect, kEffectsWithoutNote);
+      return;
+    case song::kPauseNote:
+      PrintIn(tracker, 12, "PAUSE");
+      PrintIn(tracker, 7, " ");
+      return;
+    case song::kSetInstrumentNote:
+      PrintIn(tracker, 10, std::string("INS") + kMusicNote + screen::HexByteText(effect));
+      return;
+    default:
+      // A byte that names no note (from a song file) is shown as what it is, so the
+      // cell never keeps what an earlier pattern left in its columns.
+      PrintIn(tracker, 12, "?" + screen::HexByteText(note));
+      DrawEffect(tracker, effect, kEffectsWithoutNote);
+      return;
+  }
+}
+
+void DrawPatternRows(Tracker& tracker) {
+  const PatternEditorState& editor = tracker.pattern_editor;
+  for (int line = 0; line < kVisibleLines; ++line) {
+    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    SetColours(tracker, 7, 0);
+    screen::PrintAt(tracker, kFirstPatternRow + line, 6, RightAligned(editor.PatternScroll + line, 2));
+    for (int channel = 0; channel < song::kChannelCount; ++channel) DrawCell(tracker, channel, line);
+  }
+  const auto mark = [&](int row, bool at_end, char arrow) {
+    if (at_end) {
+      SetColours(tracker, 15, 2);
+      screen::PrintAt(tracker, row, 8, std::string(1, kBar));
+    } else {
+      SetColours(tracker, 0, 7);
+      screen::PrintAt(tracker, row, 8, std::string(1, arrow));
+    }
+  };
+  mark(kFirstPatternRow, editor.PatternScroll == 0, kArrowUp);
+  mark(kFirstPatternRow + kVisibleLines - 1, editor.PatternScroll == kLastScroll, kArrowDown);
+}
+
+void DrawOrderColumn(Tracker& tracker) {
+  auto& order = tracker.song.OrderList;
+  const auto names_no_pattern = [](int entry) { return entry < 0 || entry >= song::kPatternCount; };
+  SetColours(tracker, 7, 4);
+  for (int line = 0; line < kOrderLines; ++line) {
+    const int i = tracker.pattern_editor.OrderScroll + line;
+    if (names_no_pattern(order[i])) order[i] = song::kEndOfSequence;
+    tracker.screen().SetCursorVisible(false);
+    screen::PrintAt(tracker, kFirstPatternRow + line, 74, RightAligned(i, 2));
+    screen::PrintAt(tracker, kFirstPatternRow + line, 77,
+                    order[i] < song::kPatternCount ? RightAligned(order[i], 3) : "---");
+  }
+  for (int i = 0; i < song::kSequenceLength; ++i)
+    if (names_no_pattern(order[i])) order[i] = song::kEndOfSequence;
+}
+
+}  // namespace wavelorn::patterns

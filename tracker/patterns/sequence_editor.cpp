@@ -1,0 +1,155 @@
+#include "tracker/patterns/sequence_editor.h"
+
+#include <cmath>
+#include <string>
+
+#include "tracker/patterns/editor_keys.h"
+#include "tracker/patterns/layouts.h"
+#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::patterns {
+namespace {
+
+constexpr int kSequenceEditorLayout = 2;
+constexpr int kColumnLength = 25;
+constexpr int kLastPosition = song::kSequenceLength - 1;
+// Insert and delete move the two positions after the sequence as well, so a position
+// pushed out by an insert comes back with the next delete.
+constexpr int kLastShiftedPosition = song::kSequenceLength + 1;
+constexpr int kFieldWidth = 3;
+
+struct Place {
+  int row;
+  int column;
+};
+
+// Positions 0-24 stand in the left column, 25-49 in the right one, on the same rows.
+Place PlaceOf(int position) {
+  if (position < kColumnLength) return {18 + position, 35};
+  return {position - 7, 63};
+}
+
+void DrawList(Tracker& tracker) {
+  const auto& order = tracker.song.OrderList;
+  screen::SetColours(tracker, 10, 0);
+  screen::PrintAt(tracker, 46, 20, "Select sequence and press ENTER to modify.");
+  screen::SetColours(tracker, 7, 0);
+  for (int d = 0; d < kColumnLength; ++d) {
+    tracker.screen().SetCursorVisible(false);
+    screen::PrintAt(tracker, 18 + d, 35, RightAligned(order[d], 3));
+    screen::PrintAt(tracker, 18 + d, 63, RightAligned(order[d + kColumnLength], 3));
+  }
+}
+
+void DrawHighlight(Tracker& tracker, int position, bool on) {
+  const Place place = PlaceOf(position);
+  if (on) {
+    screen::SetColours(tracker, 14, 1);
+  } else {
+    screen::SetColours(tracker, 7, 0);
+  }
+  screen::PrintAt(tracker, place.row, place.column,
+                  RightAligned(tracker.song.OrderList[position], 3) + " ");
+}
+
+void EditPosition(Tracker& tracker, int position) {
+  std::string& text = tracker.keys.InputText;
+  text = screen::NumberText(tracker.song.OrderList[position]);
+  const Place place = PlaceOf(position);
+  screen::EditField(tracker, place.row, place.column, kFieldWidth, 14, 2);
+  if (text == std::string(1, kEscKey)) return;
+  tracker.song.OrderList[position] = static_cast<int16_t>(PatternNumberFromText(text));
+}
+
+void InsertPosition(Tracker& tracker, int position) {
+  auto& order = tracker.song.OrderList;
+  for (int m = kLastShiftedPosition - 1; m >= position; --m) order[m + 1] = order[m];
+  order[position] = 0;
+}
+
+void DeletePosition(Tracker& tracker, int position) {
+  auto& order = tracker.song.OrderList;
+  for (int m = position; m < kLastShiftedPosition; ++m) order[m] = order[m + 1];
+}
+
+}  // namespace
+
+int PatternNumberFromText(const std::string& text) {
+  size_t i = 0;
+  double sign = 1;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
+  double value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = 10 * value + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      value += scale * (text[i] - '0');
+  }
+  // The default rounding mode sends halves to the even neighbour.
+  const double number = std::nearbyint(sign * value);
+  if (number < 0 || number > song::kPatternCount - 1) return song::kEndOfSequence;
+  return static_cast<int>(number);
+}
+
+void SequenceEditor(Tracker& tracker) {
+  screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
+  DrawScreenLayout(tracker, kSequenceEditorLayout);
+  int h = 0;
+  DrawList(tracker);
+  DrawHighlight(tracker, h, true);
+  const auto move_to = [&](int position) {
+    DrawHighlight(tracker, h, false);
+    h = position;
+    DrawHighlight(tracker, h, true);
+  };
+  const auto changed = [&] {
+    DrawList(tracker);
+    DrawHighlight(tracker, h, true);
+  };
+  int leave_for = 0;
+  for (;;) {
+    const std::string key = screen::PollKey(tracker);
+    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    if (IsExtendedKey(key, kScanUp)) {
+      if (h != 0) move_to(h - 1);
+    } else if (IsExtendedKey(key, kScanDown)) {
+      if (h != kLastPosition) move_to(h + 1);
+    } else if (IsCharacterKey(key, kEscKey)) {
+      break;
+    } else if (IsExtendedKey(key, kScanRight)) {
+      if (h < kColumnLength) move_to(h + kColumnLength);
+    } else if (IsExtendedKey(key, kScanLeft)) {
+      if (h >= kColumnLength) move_to(h - kColumnLength);
+    } else if (IsCharacterKey(key, kEnterKey)) {
+      EditPosition(tracker, h);
+      changed();
+    } else if (IsExtendedKey(key, kScanIns)) {
+      InsertPosition(tracker, h);
+      changed();
+    } else if (IsExtendedKey(key, kScanDel)) {
+      DeletePosition(tracker, h);
+      changed();
+    } else if (IsCharacterKey(key, '+')) {
+      shell::FastForwardKey(tracker);
+    } else if (const int command = LeaveCommandFor(key); command != 0 && command != kSequenceEditorCommand) {
+      leave_for = command;
+      break;
+    } else {
+      PlayOrStopKey(tracker, key);
+    }
+  }
+  CloseEditor(tracker, leave_for);
+}
+
+}  // namespace wavelorn::patterns
+
+namespace wavelorn::shell {
+
+void SequenceEditor(Tracker& tracker) { patterns::SequenceEditor(tracker); }
+
+}  // namespace wavelorn::shell
