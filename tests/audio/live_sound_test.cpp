@@ -25,9 +25,14 @@ TEST(LiveSound, PlaysOnARealSdlDeviceAndShutsDownCleanly) {
   const double start_s = clock.PreciseTimeOfDaySeconds();
   sound->port().WriteRegister(0xA0, 0x44);
   sound->port().WriteRegister(0xB0, 0x36);
-  // Wait until the stream has played a tenth of a second: its callback runs.
+  // Wait until the stream has played a tenth of a second (its callback runs), writing
+  // notes all the while.
   double previous_s = start_s;
   for (int wait = 0; wait < 500 && SecondsSince(start_s, previous_s) < 0.1; ++wait) {
+    for (int channel = 0; channel < 9; ++channel) {
+      sound->port().WriteRegister(static_cast<uint8_t>(0xA0 + channel), 0x44);
+      sound->port().WriteRegister(static_cast<uint8_t>(0xB0 + channel), wait % 2 ? 0x36 : 0x16);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double now_s = clock.PreciseTimeOfDaySeconds();
     ASSERT_GE(SecondsSince(start_s, now_s), SecondsSince(start_s, previous_s));
