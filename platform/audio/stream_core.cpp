@@ -61,7 +61,6 @@ void StreamCore::Refill(size_t frames) {
   feed_.Generate(chip_, chip_block_.data(), count);
   const std::span<const int16_t> input(chip_block_.data(), count);
   pending_start_ = 0;
-  pending_end_ = 0;
   const auto result = resampler_.Process(input, resampled_);
   assert(result.input_used == count);  // resampled_ has room for all of it
   pending_end_ = result.output_written;

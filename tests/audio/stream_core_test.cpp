@@ -31,8 +31,15 @@ struct Lcg {
 // The live sound without a device: the test plays the sound card (asking for blocks at
 // steady times it sets) and the main thread (writing registers at the clock's times).
 struct LiveRig {
+  // Channel 0 gets a plain sine: the carrier sustained at full level with the fastest
+  // attack and release, the modulator silent.
   explicit LiveRig(opl2::ChipOptions chip_options = {})
-      : core(kRateHz, chip_options, queue, position) {}
+      : core(kRateHz, chip_options, queue, position) {
+    const uint8_t instrument[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00},
+                                     {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F},
+                                     {0xC0, 0x00}};
+    for (const auto& [reg, value] : instrument) port.WriteRegister(reg, value);
+  }
   int64_t now_ns = 2'000'000'000;
   StreamPosition position{StreamSnapshot{0, 0, now_ns}};
   StreamClock clock{&position, kRateHz, kOriginOnTick, [this] { return now_ns; }};
