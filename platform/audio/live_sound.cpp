@@ -1,0 +1,83 @@
+#include "platform/audio/live_sound.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/audio/live_opl_port.h"
+#include "platform/audio/sdl_audio_device.h"
+#include "platform/audio/stream_clock.h"
+#include "platform/audio/stream_core.h"
+#include "platform/audio/stream_position.h"
+#include "platform/audio/write_queue.h"
+
+namespace wavelorn::platform::audio {
+
+namespace {
+
+std::string NoSoundMessage(const std::string& reason) {
+  return "No sound: the sound device could not be opened (" + reason +
+         "), so the tracker ran silently.";
+}
+
+class SoundSession final : public LiveSound {
+ public:
+  // With a device, playing; with none, silent, saying why in `warning`.
+  SoundSession(const LiveSoundOptions& options, std::unique_ptr<SdlAudioDevice> device,
+               std::optional<std::string> warning)
+      : timing_(device ? ChooseStreamTiming(device->rate_hz(), device->buffer_frames(),
+                                            options.latency_s)
+                       : ChooseStreamTiming(options.device_rate_hz, options.buffer_frames,
+                                            options.latency_s)),
+        warning_(std::move(warning)),
+        position_(StreamSnapshot{0, 0, SystemSteadyNanoseconds()}),
+        clock_(device ? &position_ : nullptr, timing_.device_rate_hz, LocalTimeOfDaySeconds(),
+               SystemSteadyNanoseconds),
+        port_(clock_, timing_, device ? &queue_ : nullptr) {
+    if (!device) return;
+    core_ = std::make_unique<StreamCore>(
+        timing_.device_rate_hz, opl2::ChipOptions{options.waveforms_always_enabled}, queue_,
+        position_);
+    device_ = std::move(device);
+    device_->Start(*core_);
+  }
+  ~SoundSession() override { Shutdown(); }
+
+  OplPort& port() override { return port_; }
+  Clock& clock() override { return clock_; }
+  const std::optional<std::string>& startup_warning() const override { return warning_; }
+  const StreamTiming& timing() const override { return timing_; }
+
+  void Shutdown() override {
+    if (!device_) return;
+    device_.reset();
+    port_.Disconnect();
+    clock_.DetachFromStream();
+  }
+
+ private:
+  StreamTiming timing_;
+  std::optional<std::string> warning_;
+  WriteQueue queue_;
+  StreamPosition position_;
+  StreamClock clock_;
+  LiveOplPort port_;
+  std::unique_ptr<StreamCore> core_;
+  std::unique_ptr<SdlAudioDevice> device_;  // declared last: closed before the rest goes
+};
+
+}  // namespace
+
+std::unique_ptr<LiveSound> OpenLiveSound(const LiveSoundOptions& options) {
+  auto opened = SdlAudioDevice::Open({options.device_rate_hz, options.buffer_frames});
+  if (auto* reason = std::get_if<std::string>(&opened)) {
+    return std::make_unique<SoundSession>(options, nullptr, NoSoundMessage(*reason));
+  }
+  auto device = std::move(std::get<std::unique_ptr<SdlAudioDevice>>(opened));
+  try {
+    return std::make_unique<SoundSession>(options, std::move(device), std::nullopt);
+  } catch (const std::exception& error) {
+    return std::make_unique<SoundSession>(options, nullptr, NoSoundMessage(error.what()));
+  }
+}
+
+}  // namespace wavelorn::platform::audio
