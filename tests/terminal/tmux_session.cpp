@@ -203,6 +203,8 @@ bool TmuxSession::start(const std::string& command, int cols, int rows) {
         std::to_string(rows), "-e", "LC_ALL=C.UTF-8", command},
        &status);
   running_ = status == 0;
+  if (running_) socket_path_ = Tmux({"display-message", "-p", "#{socket_path}"});
+  while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
   return running_;
 }
 
@@ -260,6 +262,8 @@ void TmuxSession::kill() {
   if (!running_) return;
   Tmux({"kill-server"});
   running_ = false;
+  if (!socket_path_.empty()) unlink(socket_path_.c_str());
+  socket_path_.clear();
 }
 
 }  // namespace wavelorn::testing

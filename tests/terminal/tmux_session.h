@@ -65,6 +65,7 @@ class TmuxSession {
  private:
   std::string Tmux(const std::vector<std::string>& arguments, int* exit_status = nullptr);
   std::string socket_;
+  std::string socket_path_;  // tmux leaves the file behind when its server ends
   std::string directory_;
   bool running_ = false;
 };
