@@ -1,10 +1,12 @@
 // A small program on the terminal front-end, for the end-to-end tests. On the 50-row
 // screen it draws a box, coloured and blinking text and a colour whose palette entry it
 // changes, keeps the cursor visible at row 12, column 5, and shows the codes and shift
-// flags of every key it reads on row 10, numbered, until "x" ends it. On a terminal
+// flags of every key it reads on row 10, numbered, until "x" ends it ("!" crashes it
+// with a genuine access fault instead). On a terminal
 // smaller than 80x50 it does what the tracker does: prints why on the 25-row screen and
 // ends, with a line that gives the sizes.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +48,12 @@ void DrawDemo(TextScreen& screen) {
   PrintAt(screen, 50, 1, 10, 0, "Press x to end");
 }
 
+// A write to a page that allows no access: a real fault, raised by the processor.
+void Crash() {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
+}
+
 std::string Describe(int count, const std::string& key, unsigned flags) {
   std::string text = "#" + std::to_string(count) + ":";
   for (char byte : key) text += " " + std::to_string(static_cast<unsigned char>(byte));
@@ -81,6 +89,7 @@ int main() {
       continue;
     }
     if (key == "x") break;
+    if (key == "!") Crash();
     PrintAt(screen, 10, 1, 7, 0, std::string(40, ' '));
     PrintAt(screen, 10, 1, 7, 0, Describe(++count, key, terminal->ShiftFlags()));
   }

@@ -151,20 +151,30 @@ TEST_F(TerminalDemo, RefusesATerminalSmallerThan80By50AndSaysWhy) {
   ExpectTerminalRestored(tmux_);
 }
 
-TEST_F(TerminalDemo, SignalsThatEndTheProgramGiveTheTerminalBack) {
+TEST_F(TerminalDemo, SignalsAndCrashesThatEndTheProgramGiveTheTerminalBack) {
   const struct {
-    int signal_number;
+    int signal_number;      // sent to the demo, or
+    const char* crash_key;  // the key that makes it fault
     const char* exit_text;  // empty: the status depends on who reports the crash
-  } cases[] = {{SIGTERM, "demo exit 143"}, {SIGHUP, "demo exit 129"}, {SIGSEGV, ""}};
+  } cases[] = {
+      {SIGTERM, "", "demo exit 143"},
+      {SIGHUP, "", "demo exit 129"},
+      {SIGSEGV, "", ""},   // as kill sends it: no faulting instruction to return to
+      {0, "!", ""},        // a genuine fault, which must not fault for ever
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.signal_number);
+    SCOPED_TRACE(std::to_string(c.signal_number) + c.crash_key);
     TmuxSession session;
     ASSERT_TRUE(session.start(DemoCommand(session), 80, 50));
     ASSERT_TRUE(session.wait_for_text("Press x to end")) << session.capture();
     const std::vector<std::string> rows = Lines(session.capture());
     ASSERT_GE(rows.size(), 48u);
     ASSERT_EQ(rows[47].rfind("pid ", 0), 0u) << rows[47];
-    ASSERT_EQ(::kill(std::atoi(rows[47].c_str() + 4), c.signal_number), 0);
+    if (c.signal_number != 0) {
+      ASSERT_EQ(::kill(std::atoi(rows[47].c_str() + 4), c.signal_number), 0);
+    } else {
+      session.send_text(c.crash_key);
+    }
     ASSERT_TRUE(session.wait_for_text(*c.exit_text ? c.exit_text : "demo exit")) << session.capture();
     ExpectTerminalRestored(session);
   }
