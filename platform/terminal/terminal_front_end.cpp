@@ -177,10 +177,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(TextScreen& screen, std
   set_escdelay(kEscDelay_ms);
   if (has_colors()) start_color();
 
-  const char* rgb_string = tigetstr("RGB");
-  const bool rgb = tigetflag("RGB") > 0 || tigetnum("RGB") > 0 ||
-                   (rgb_string != nullptr && rgb_string != reinterpret_cast<const char*>(-1));
-  state->colour_kind = ClassifyColours(has_colors(), COLORS, rgb);
+  state->colour_kind = ClassifyColours(has_colors(), COLORS, CurrentTerminalHasDirectColour());
   state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   state->painter = std::make_unique<ScreenPainter>(state->colour_kind, state->utf8);
   state->reader = std::make_unique<KeyReader>();
@@ -196,9 +193,9 @@ TerminalFrontEnd::~TerminalFrontEnd() { Shutdown(); }
 void TerminalFrontEnd::Shutdown(std::string_view extra_line) {
   State& s = *state_;
   if (!s.active) return;
-  s.active = false;
   s.columns_at_end = terminal_columns();
   s.rows_at_end = terminal_rows();
+  s.active = false;
   keypad(stdscr, FALSE);
   endwin();
 

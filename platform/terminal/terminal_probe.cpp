@@ -6,6 +6,13 @@
 
 namespace wavelorn::platform {
 
+bool CurrentTerminalHasDirectColour() {
+  // RGB may be written as a flag, a number (bits per colour) or a string.
+  const char* rgb_string = tigetstr("RGB");
+  return tigetflag("RGB") > 0 || tigetnum("RGB") > 0 ||
+         (rgb_string != nullptr && rgb_string != reinterpret_cast<const char*>(-1));
+}
+
 std::optional<TerminalDescription> ProbeTerminal(const std::string& name, int fd) {
   TERMINAL* const previous = cur_term;
   int error = 0;
@@ -15,11 +22,7 @@ std::optional<TerminalDescription> ProbeTerminal(const std::string& name, int fd
   }
   TerminalDescription description;
   description.colours = tigetnum("colors");
-  // RGB may be written as a flag, a number (bits per colour) or a string.
-  const char* rgb_string = tigetstr("RGB");
-  description.direct_colour =
-      tigetflag("RGB") > 0 || tigetnum("RGB") > 0 ||
-      (rgb_string != nullptr && rgb_string != reinterpret_cast<const char*>(-1));
+  description.direct_colour = CurrentTerminalHasDirectColour();
   del_curterm(cur_term);
   set_curterm(previous);
   return description;

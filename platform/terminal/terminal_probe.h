@@ -14,4 +14,7 @@ struct TerminalDescription {
 // Empty when no description of that name is installed. `fd` is the terminal.
 std::optional<TerminalDescription> ProbeTerminal(const std::string& name, int fd);
 
+// Whether the description ncurses has loaded declares direct colour.
+bool CurrentTerminalHasDirectColour();
+
 }  // namespace wavelorn::platform

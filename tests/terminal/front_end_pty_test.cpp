@@ -249,6 +249,9 @@ TEST_F(FrontEndOnPty, ShutdownLeavesTheFullScreenThenPrintsTheLastLinesAndTheExt
   EXPECT_LT(farewell, extra);
   EXPECT_EQ(output.find("printed twice?"), std::string::npos);
   EXPECT_EQ(front_end_->ReadKey(), "");
+  // main builds its size line after Shutdown, too.
+  EXPECT_EQ(front_end_->terminal_columns(), 80);
+  EXPECT_EQ(front_end_->terminal_rows(), 50);
   termios modes{};
   ASSERT_EQ(tcgetattr(slave_, &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON) << "the terminal is back in its line mode";
