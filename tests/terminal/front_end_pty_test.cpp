@@ -1,0 +1,261 @@
+// The front-end on a pseudo-terminal inside the test process: the test plays the
+// terminal, typing xterm's key sequences into the master side and reading back what
+// ncurses wrote.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/terminal_front_end.h"
+#include "platform/text_screen.h"
+
+namespace wavelorn::platform {
+namespace {
+
+class FrontEndOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    SetSize(80, 50);
+  }
+
+  void TearDown() override {
+    front_end_.reset();
+    close(slave_);
+    close(master_);
+  }
+
+  void SetSize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(slave_, TIOCSWINSZ, &size);
+  }
+
+  void Open() {
+    TerminalOptions options;
+    options.input_fd = slave_;
+    options.output_fd = slave_;
+    options.term = "xterm-256color";
+    options.restore_on_signals = false;  // process-wide; the test process is not the program
+    std::string error;
+    front_end_ = TerminalFrontEnd::Open(screen_, error, options);
+    ASSERT_TRUE(front_end_) << error;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // All the terminal has been sent so far. A marker written behind it on the same
+  // terminal shows when everything before it has come through.
+  std::string Output() {
+    const std::string marker = "<end-of-output>";
+    EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd readable{master_, POLLIN, 0};
+      if (poll(&readable, 1, 100) <= 0) continue;
+      char buffer[8192];
+      const ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count > 0) output.append(buffer, static_cast<size_t>(count));
+    }
+    const size_t at = output.find(marker);
+    EXPECT_NE(at, std::string::npos) << "the terminal's output did not come through";
+    return at == std::string::npos ? output : output.substr(0, at);
+  }
+
+  // The next key, as the program's key loop gets it.
+  std::string NextKey() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string key = front_end_->ReadKey();
+      if (!key.empty()) return key;
+      front_end_->WaitForKey(0.05);
+    }
+    return {};
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  TextScreen screen_;
+  std::unique_ptr<TerminalFrontEnd> front_end_;
+};
+
+// The characters of terminal output, its control sequences taken out.
+std::string TextOf(const std::string& output) {
+  std::string text;
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+      i += 2;
+      while (i < output.size() && !(output[i] >= 0x40 && output[i] <= 0x7e)) ++i;
+    } else if (output[i] == '\x1b') {
+      i += output[i + 1] == '(' ? 2 : 1;  // a character set choice, or a two-byte escape
+    } else {
+      text += output[i];
+    }
+  }
+  return text;
+}
+
+std::string Printable(const std::string& key) {
+  std::string text;
+  for (char c : key) text += std::to_string(static_cast<unsigned char>(c)) + " ";
+  return text;
+}
+
+TEST_F(FrontEndOnPty, XtermSequencesBecomePcKeyCodes) {
+  Open();
+  struct Case {
+    std::string typed;
+    std::string code;
+    uint8_t shift_flags;
+  };
+  const Case cases[] = {
+      {"\x1bOP", keys::kF1, 0},
+      {"\x1b[15~", keys::kF5, 0},
+      {"\x1b[24~", keys::kF12, 0},
+      {"\x1b[1;2P", keys::Extended(84), kShiftLeft},  // Shift+F1
+      {"\x1bOA", keys::kUp, 0},
+      {"\x1bOD", keys::kLeft, 0},
+      {"\x1bOH", keys::kHome, 0},
+      {"\x1bOF", keys::kEnd, 0},
+      {"\x1b[5~", keys::kPgUp, 0},
+      {"\x1b[6~", keys::kPgDn, 0},
+      {"\x1b[2~", keys::kIns, 0},
+      {"\x1b[3~", keys::kDel, 0},
+      {"\x1b[1;5D", keys::Extended(115), kShiftCtrl},  // Ctrl+Left
+      {"\x1b[1;5C", keys::Extended(116), kShiftCtrl},
+      {"\x1b[Z", keys::Extended(15), kShiftLeft},  // Shift+Tab
+      {"\x1bl", keys::Extended(38), kShiftAlt},    // Alt-L
+      {"\x1bs", keys::Extended(31), kShiftAlt},
+      {"\x1b", keys::kEsc, 0},
+      {"\x7f", keys::kBackspace, 0},
+      {"\x08", keys::kBackspace, 0},
+      {"\r", keys::kEnter, 0},
+      {"\t", keys::kTab, 0},
+      {"\x03", "\x03", kShiftCtrl},  // Ctrl-C is a key, not a signal
+      {"\x11", "\x11", kShiftCtrl},  // Ctrl-Q and Ctrl-S are keys, not flow control
+      {"\x13", "\x13", kShiftCtrl},
+      {"I", "I", kShiftLeft},
+      {")", ")", kShiftLeft},
+      {"\xC3\xA9", "\x82", 0},  // é, code page 437's 130
+  };
+  for (const Case& c : cases) {
+    Type(c.typed);
+    EXPECT_EQ(Printable(NextKey()), Printable(c.code)) << "typed " << Printable(c.typed);
+    EXPECT_EQ(front_end_->ShiftFlags(), c.shift_flags) << "typed " << Printable(c.typed);
+  }
+}
+
+TEST_F(FrontEndOnPty, EscBeforeAKeyWithoutAnAltCodeIsDeliveredAsTwoKeys) {
+  Open();
+  Type("\x1b[");  // Esc, then "[" typed at once
+  EXPECT_EQ(NextKey(), keys::kEsc);
+  EXPECT_EQ(NextKey(), "[");
+  Type("ab");  // a burst: both keys, in order
+  EXPECT_EQ(NextKey(), "a");
+  EXPECT_EQ(NextKey(), "b");
+  EXPECT_EQ(front_end_->ReadKey(), "");
+}
+
+TEST_F(FrontEndOnPty, PresentSendsOnlyTheCellsThatChanged) {
+  Open();
+  screen_.SetMode(50);
+  screen_.SetCursorVisible(false);
+  screen_.SetCursor(1, 1);
+  screen_.Print("\xC9\xCD\xBB Hello");
+  screen_.SetCursor(50, 71);
+  screen_.Print("Bottom row");  // up to the last cell, which ncurses draws with care
+  front_end_->Present();
+  const std::string first = Output();
+  EXPECT_NE(first.find("\u2554\u2550\u2557 Hello"), std::string::npos);
+  // The last cell comes with the terminal's automatic margin off, so it cannot scroll.
+  EXPECT_NE(TextOf(first).find("Bottom row"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[?25l"), std::string::npos) << "the program hid the cursor";
+
+  front_end_->Present();
+  EXPECT_EQ(Output(), "") << "nothing changed, so nothing is sent";
+
+  screen_.At(0, 1, 40) = Cell{'Z', 0x07};
+  front_end_->Present();
+  const std::string one_cell = Output();
+  EXPECT_NE(one_cell.find('Z'), std::string::npos);
+  EXPECT_LT(one_cell.size(), 64u) << "one cell must not redraw the screen";
+}
+
+TEST_F(FrontEndOnPty, APaletteChangeShowsInTheCellsOfThatColour) {
+  Open();
+  screen_.SetMode(50);
+  screen_.SetColours(1, 0);
+  screen_.Print("BLUE");
+  front_end_->Present();
+  EXPECT_NE(Output().find("38;5;19m"), std::string::npos) << "VGA blue, nearest 256-colour";
+
+  screen_.WriteDacIndex(1);
+  screen_.WriteDacData(10);
+  screen_.WriteDacData(20);
+  screen_.WriteDacData(63);
+  front_end_->Present();
+  const std::string repainted = Output();
+  EXPECT_NE(repainted.find("38;5;27m"), std::string::npos);
+  EXPECT_NE(repainted.find("BLUE"), std::string::npos);
+}
+
+TEST_F(FrontEndOnPty, FiftyRowsAreOfferedOnlyOnATerminalOfAtLeast80By50) {
+  Open();
+  const struct {
+    int columns, rows;
+    bool offers_50;
+  } cases[] = {{80, 50, true}, {100, 60, true}, {80, 49, false}, {79, 50, false}, {80, 24, false}};
+  for (const auto& c : cases) {
+    SetSize(c.columns, c.rows);
+    EXPECT_EQ(front_end_->OffersTextMode(50), c.offers_50) << c.columns << "x" << c.rows;
+    EXPECT_TRUE(front_end_->OffersTextMode(25));
+    EXPECT_EQ(front_end_->terminal_columns(), c.columns);
+    EXPECT_EQ(front_end_->terminal_rows(), c.rows);
+  }
+}
+
+TEST_F(FrontEndOnPty, ShutdownLeavesTheFullScreenThenPrintsTheLastLinesAndTheExtraLine) {
+  Open();
+  screen_.SetMode(50);
+  front_end_->Present();
+  Output();
+  screen_.SetMode(25);
+  screen_.SetColours(10, 0);
+  screen_.PrintLine("Thank you");
+  front_end_->Shutdown("The terminal has 80x24.");
+  front_end_->Shutdown("printed twice?");
+  std::string output = Output();
+  std::erase(output, '\r');  // the restored terminal turns line feeds into CR LF
+  const size_t left_alternate_screen = output.find("\x1b[?1049l");
+  const size_t farewell = output.find("\x1b[38;5;83mThank you\x1b[0m\n");
+  const size_t extra = output.find("The terminal has 80x24.\n");
+  ASSERT_NE(left_alternate_screen, std::string::npos);
+  ASSERT_NE(farewell, std::string::npos);
+  ASSERT_NE(extra, std::string::npos);
+  EXPECT_LT(left_alternate_screen, farewell);
+  EXPECT_LT(farewell, extra);
+  EXPECT_EQ(output.find("printed twice?"), std::string::npos);
+  EXPECT_EQ(front_end_->ReadKey(), "");
+  // main builds its size line after Shutdown, too.
+  EXPECT_EQ(front_end_->terminal_columns(), 80);
+  EXPECT_EQ(front_end_->terminal_rows(), 50);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(slave_, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "the terminal is back in its line mode";
+}
+
+}  // namespace
+}  // namespace wavelorn::platform
