@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace wavelorn::opl2 {
 
@@ -17,6 +18,14 @@ struct ChipOptions {
   bool waveforms_always_enabled = false;
 };
 
+// What the YM3014B DAC makes of one accumulator value: the chip sends it as a 3-bit
+// exponent and a 10-bit mantissa, so the low (exponent - 1) bits are lost.
+int16_t DacOutput(int16_t accumulator);
+
+namespace detail {
+struct ChipState;
+}
+
 class Ym3812 {
  public:
   explicit Ym3812(ChipOptions options = {});
@@ -24,7 +33,7 @@ class Ym3812 {
   Ym3812(const Ym3812&) = delete;
   Ym3812& operator=(const Ym3812&) = delete;
 
-  // Power-on state: every register 0, every envelope silent.
+  // Power-on state: every register 0, every envelope silent, no write pending.
   void Reset();
 
   // One register write (index, then data) made on the bus now, that is before the next
@@ -41,12 +50,20 @@ class Ym3812 {
   // signed 16-bit range.
   void Generate(int16_t* out, size_t count);
 
+  // The same samples before the DAC: the chip's 18-bit mixing accumulator saturated to
+  // 16 bits, as the die-model test vectors hold it. Generate is DacOutput of this.
+  void GenerateAccumulator(int16_t* out, size_t count);
+
   // Samples produced since Reset.
   uint64_t sample_count() const;
 
+  // Writes made but not yet delivered to the chip by the bus.
+  size_t pending_write_count() const;
+
  private:
-  struct State;
-  State* state_;
+  int16_t NextSample();
+
+  std::unique_ptr<detail::ChipState> state_;
 };
 
 }  // namespace wavelorn::opl2
