@@ -85,7 +85,7 @@ struct ChipState {
   uint8_t rhythm_keys = 0;       // 0xBD bits 4..0
   Timer timer1;
   Timer timer2;
-  bool csm_key = false;  // the one-sample key pulse of CSM mode
+  uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
 
   // Envelope counter (see the envelope rules): parity, counter, latched Z and Q.
   uint32_t eg_parity = 0;
@@ -101,7 +101,14 @@ struct ChipState {
   uint32_t vibrato_counter = 0;
   uint32_t vibrato_position = 0;
 
-  uint32_t noise = 0;  // 23-bit LFSR, state at the start of the sample
+  uint32_t noise = 0;  // 23-bit LFSR as the hi-hat's slot of this sample reads it
+
+  // What the rhythm voices see of the previous sample.
+  uint32_t hh_previous_phase10 = 0;
+  uint32_t tc_previous_phase10 = 0;
+  const uint8_t* previous_steps = nullptr;
+  uint16_t previous_am_value = 0;
+  uint8_t previous_csm_key = 0;
 
   int32_t delayed_sum = 0;  // carriers of channels 6-8 from the previous sample
   uint64_t sample_count = 0;

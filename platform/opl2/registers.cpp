@@ -36,8 +36,9 @@ constexpr std::array<uint8_t, 16> kKeyScaleTable = {0,  32, 40, 45, 48, 51, 53, 
                                                     56, 58, 59, 60, 61, 62, 63, 64};
 // KSL register bits (7,6) -> right shift of the 6 dB/octave attenuation; 8 = none.
 constexpr std::array<uint8_t, 4> kKeyScaleShift = {8, 1, 2, 0};
-// The noise register at the start of sample 0.
-constexpr uint32_t kNoiseAtSampleZero = 0x252B81;
+// The noise register as the hi-hat's slot of sample 0 reads it: clocked once per slot
+// from all zeros since power-on, 123 times by then (it runs during reset).
+constexpr uint32_t kNoiseAtSampleZero = 0x2252B8;
 
 constexpr int kNoSlot = -1;
 
@@ -266,6 +267,8 @@ void ResetState(ChipState& chip) {
   chip.tremolo_sub = 5;
   chip.vibrato_counter = 6;
   chip.noise = kNoiseAtSampleZero;
+  // The sample before sample 0, as far as the top cymbal looks back to it.
+  chip.previous_steps = tables->envelope_step[EnvelopeCounterIndex(0, 1, 1)].data();
 }
 
 bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {

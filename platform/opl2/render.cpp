@@ -17,6 +17,11 @@ struct Frame {
   uint8_t csm_key;
 };
 
+// The hi-hat reads the noise output (bit 22) at its slot; the snare drum reads it three
+// register steps later, which is bit 19 of the same state.
+constexpr int kHiHatNoiseBit = 22;
+constexpr int kSnareNoiseBit = 19;
+
 struct EnvelopeResult {
   uint32_t attenuation;  // total attenuation for this sample's output, 0..511
   bool audible;          // whether the output enters the sum
@@ -111,7 +116,15 @@ inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value
 // Rhythm mode: channel 6 is the bass drum, channels 7 and 8 four single-operator voices
 // whose phases are derived from the hi-hat's and top cymbal's accumulators and the
 // noise. Every rhythm output counts twice.
-void RenderRhythm(ChipState& chip, const Frame& frame, int32_t& now_sum, int32_t& late_sum) {
+//
+// Timing, as the die shows it: the hi-hat's slot comes before the top cymbal's, so the
+// hi-hat sees the cymbal's phase of the previous sample. The top cymbal is evaluated a
+// sample ahead of its place in the mix: it uses the previous sample's hi-hat phase and
+// shared counters (previous_frame), and unlike the other carriers of channels 6-8 its
+// output is not delayed. The noise register steps once per slot, so the snare drum,
+// three slots after the hi-hat, reads it three steps later.
+void RenderRhythm(ChipState& chip, const Frame& frame, const Frame& previous_frame,
+                  int32_t& now_sum, int32_t& late_sum) {
   auto& s = chip.slots;
   int32_t bass_drum = 0;
   int32_t unused = 0;
@@ -128,17 +141,20 @@ void RenderRhythm(ChipState& chip, const Frame& frame, int32_t& now_sum, int32_t
   const uint32_t tom_phase = RunPhase(tom, tom_env.retrigger);
   const EnvelopeResult sd_env = RunEnvelope(sd, frame);
   (void)RunPhase(sd, sd_env.retrigger);  // runs, but the snare's phase comes from the hi-hat
-  const EnvelopeResult tc_env = RunEnvelope(tc, frame);
+  const EnvelopeResult tc_env = RunEnvelope(tc, previous_frame);
   const uint32_t tc_own = RunPhase(tc, tc_env.retrigger);
 
-  const int32_t noise_hh = Bit(chip.noise, 22);
-  const int32_t noise_sd = Bit(chip.noise, 22);
-  const int32_t ring = (Bit(hh_own, 2) ^ Bit(hh_own, 7)) | (Bit(hh_own, 3) ^ Bit(tc_own, 5)) |
-                       (Bit(tc_own, 3) ^ Bit(tc_own, 5));
-  const uint32_t hh_phase = static_cast<uint32_t>((ring << 9) | ((ring ^ noise_hh) ? 0xD0 : 0x34));
+  auto ring = [](uint32_t h, uint32_t t) {
+    return (Bit(h, 2) ^ Bit(h, 7)) | (Bit(h, 3) ^ Bit(t, 5)) | (Bit(t, 3) ^ Bit(t, 5));
+  };
+  const int32_t hh_ring = ring(hh_own, chip.tc_previous_phase10);
+  const int32_t tc_ring = ring(chip.hh_previous_phase10, tc_own);
+  const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
+  const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
   const int32_t h8 = Bit(hh_own, 8);
-  const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ noise_sd) << 8));
-  const uint32_t tc_phase = static_cast<uint32_t>((ring << 9) | 0x100);
+  const uint32_t hh_phase = static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
+  const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
+  const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
 
   const int32_t hh_out = Output(hh.wave, frame.linear, hh_phase, hh_env.attenuation);
   const int32_t tom_out = Output(tom.wave, frame.linear, tom_phase, tom_env.attenuation);
@@ -150,7 +166,7 @@ void RenderRhythm(ChipState& chip, const Frame& frame, int32_t& now_sum, int32_t
   tom.out_prev1 = tom_out;
   if (hh_env.audible) now_sum += 2 * hh_out;
   if (tom_env.audible) now_sum += 2 * tom_out;
-  if (tc_env.audible) now_sum += 2 * tc_out;  // unlike the other carriers of 6-8, not late
+  if (tc_env.audible) now_sum += 2 * tc_out;
   if (sd_env.audible) late_sum += 2 * sd_out;
 }
 
@@ -189,7 +205,7 @@ void AdvanceCounters(ChipState& chip) {
   }
 
   // The noise register steps once per slot: 18 steps, done nine at a time
-  // (x^23 + x^9 + 1, new bit 0 = bit 22 XOR bit 8).
+  // (x^23 + x^9 + 1, new bit 0 = bit 22 XOR bit 8; never all zero once running).
   for (int i = 0; i < 2; ++i) {
     const uint32_t n = chip.noise;
     chip.noise = ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & 0x7FFFFF;
@@ -210,26 +226,34 @@ void AdvanceCounters(ChipState& chip) {
 
 int16_t RenderSample(ChipState& chip) {
   const Tables& tables = *chip.tables;
-  const Frame frame{
-      tables.envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
-                                                static_cast<int>(chip.eg_z),
-                                                static_cast<int>(chip.eg_q))]
-          .data(),
-      tables.linear.data(), chip.am_value, static_cast<uint8_t>(chip.csm_key ? 1 : 0)};
+  const Frame frame{tables.envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
+                                                              static_cast<int>(chip.eg_z),
+                                                              static_cast<int>(chip.eg_q))]
+                        .data(),
+                    tables.linear.data(), chip.am_value, chip.csm_key};
   auto& s = chip.slots;
+  const uint32_t hh_phase10 = s[ModulatorSlot(7)].phase >> 9;
+  const uint32_t tc_phase10 = s[CarrierSlot(8)].phase >> 9;
   int32_t now_sum = 0;
   int32_t late_sum = 0;
   for (int channel = 0; channel < 6; ++channel) {
     RenderMelodic(s[ModulatorSlot(channel)], s[CarrierSlot(channel)], frame, now_sum, now_sum);
   }
   if (chip.rhythm) {
-    RenderRhythm(chip, frame, now_sum, late_sum);
+    const Frame previous_frame{chip.previous_steps, tables.linear.data(), chip.previous_am_value,
+                               chip.previous_csm_key};
+    RenderRhythm(chip, frame, previous_frame, now_sum, late_sum);
   } else {
     // The carriers of channels 6-8 reach the output one sample after everything else.
     for (int channel = 6; channel < 9; ++channel) {
       RenderMelodic(s[ModulatorSlot(channel)], s[CarrierSlot(channel)], frame, now_sum, late_sum);
     }
   }
+  chip.hh_previous_phase10 = hh_phase10;
+  chip.tc_previous_phase10 = tc_phase10;
+  chip.previous_steps = frame.steps;
+  chip.previous_am_value = frame.am;
+  chip.previous_csm_key = frame.csm_key;
   const int32_t total = now_sum + chip.delayed_sum;
   chip.delayed_sum = late_sum;
   AdvanceCounters(chip);
