@@ -8,6 +8,7 @@
 // The register offset of a slot is 8 * (s / 6) + s % 6.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/opl2/bus_queue.h"
@@ -31,23 +32,37 @@ inline constexpr uint32_t kSilentLevel = 504;
 // Rate indices from here up have the high part 15 (instant attack, no attack steps).
 inline constexpr uint8_t kInstantRateIndex = 60;
 
+// The per-sample state of all slots, one array per field, padded so that the passes
+// over every slot run as whole vectors. Lanes 18-23 are never heard.
+inline constexpr int kLanes = 24;
+
+struct SlotLanes {
+  alignas(16) std::array<uint32_t, kLanes> phase{};      // 19-bit phase accumulator
+  alignas(16) std::array<uint32_t, kLanes> increment{};  // per sample, vibrato included
+  // Mask applied to the phase before this sample's increment: 0 on a retrigger.
+  alignas(16) std::array<uint32_t, kLanes> keep_phase{};
+  alignas(16) std::array<int32_t, kLanes> audible{};     // all ones unless the envelope is silent
+  alignas(16) std::array<uint16_t, kLanes> level{};      // envelope level, 0..511
+  alignas(16) std::array<uint16_t, kLanes> attenuation_base{};  // 4 * TL + key-scale attenuation
+  alignas(16) std::array<uint16_t, kLanes> am_mask{};    // 0xFFFF when tremolo applies
+  alignas(16) std::array<uint8_t, kLanes> current_rate{};  // rate index of the present state
+  // Nonzero when the envelope may change this sample even without a rate step: attack,
+  // a key that disagrees with the state, decay at the sustain level, a silent level not
+  // yet forced to 511. Kept by RefreshEnvelopeFlags.
+  alignas(16) std::array<uint8_t, kLanes> attention{};
+};
+
 struct Slot {
-  // Hot per-sample state.
-  uint32_t phase = 0;      // 19-bit phase accumulator
-  uint32_t increment = 0;  // per sample, vibrato included
-  uint16_t level = kMaxLevel;
   uint8_t state = kRelease;
   uint8_t key = 0;                  // the key input the envelope samples
-  uint16_t attenuation_base = 0;    // 4 * TL + key-scale attenuation
-  uint16_t am_mask = 0;             // 0xFFFF when tremolo applies
-  const uint16_t* wave = nullptr;   // Tables::wave row of the stored waveform
   std::array<uint8_t, 4> rate{};    // effective rate index by envelope state
   uint8_t sustain_level = 0;        // compared with level >> 4
+  const uint16_t* wave = nullptr;   // Tables::wave row of the stored waveform
   uint8_t feedback_shift = 0;       // 9 - FB, for FB != 0
   int32_t feedback_mask = 0;        // all ones when FB != 0
   int32_t out_prev1 = 0;            // own output one and two samples ago (feedback)
   int32_t out_prev2 = 0;
-  bool connection = false;          // CON as this slot sees it
+  int32_t connection_mask = 0;      // all ones when CON (as this slot sees it) is 1
   bool vibrato = false;
 
   // Registers as this slot has received them.
@@ -74,6 +89,7 @@ struct ChipState {
   ChipOptions options;
   const Tables* tables = nullptr;
   std::array<Slot, kSlotCount> slots{};
+  SlotLanes lanes;
 
   // Global registers.
   bool waveform_select = false;  // 0x01 bit 5
@@ -126,9 +142,16 @@ enum class WritePart { kEarly, kLate };
 // Applies the part of a write that acts now (kEarly, at the sample the bus delivers it)
 // or one sample later (kLate). For kEarly, returns whether a late part follows.
 bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part);
-void UpdateIncrement(ChipState& chip, Slot& slot);
+void UpdateIncrement(ChipState& chip, int slot);
+// The tremolo attenuation after its position or depth changed.
+void UpdateTremolo(ChipState& chip);
 
-// The sample loop (render.cpp): the accumulator of one sample, saturated to 16 bits.
-int16_t RenderSample(ChipState& chip);
+// The envelope flags of a slot after its key, level, state, rates or sustain level
+// changed.
+void RefreshEnvelopeFlags(ChipState& chip, int slot);
+
+// The sample loop (render.cpp): `count` samples of the accumulator saturated to 16
+// bits, or of the DAC's output when `dac`. No register write lands within them.
+void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
 
 }  // namespace wavelorn::opl2::detail

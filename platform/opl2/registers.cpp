@@ -60,7 +60,8 @@ constexpr std::array<int8_t, 16> kChannelForNibble = {0, 1, 2, 3, 4, 5, 6, 7,
 constexpr int kFirstLateAlias = 9;
 constexpr int kLastLateAlias = 11;
 
-void UpdateRates(const ChipState& chip, Slot& slot) {
+void UpdateRates(ChipState& chip, int s) {
+  Slot& slot = chip.slots[s];
   const int note_bit = chip.note_select ? (slot.fnumber >> 8) & 1 : (slot.fnumber >> 9) & 1;
   const int key_scale = 2 * slot.block + note_bit;
   const bool ksr = (slot.reg20 & 0x10) != 0;
@@ -79,38 +80,46 @@ void UpdateRates(const ChipState& chip, Slot& slot) {
   slot.rate[kRelease] = release;
   const int sustain = slot.reg80 >> 4;
   slot.sustain_level = static_cast<uint8_t>(sustain == 15 ? 31 : sustain);
+  RefreshEnvelopeFlags(chip, s);
 }
 
-void UpdateAttenuation(Slot& slot) {
+void UpdateAttenuation(ChipState& chip, int s) {
+  const Slot& slot = chip.slots[s];
   const int base =
       std::max(0, kKeyScaleTable[slot.fnumber >> 6] - 8 * (8 - static_cast<int>(slot.block)));
   const int shift = kKeyScaleShift[slot.reg40 >> 6];
   const int key_scale = shift == 8 ? 0 : (4 * base) >> shift;
-  slot.attenuation_base = static_cast<uint16_t>(4 * (slot.reg40 & 0x3F) + key_scale);
+  chip.lanes.attenuation_base[s] = static_cast<uint16_t>(4 * (slot.reg40 & 0x3F) + key_scale);
 }
 
-void UpdateKey(const ChipState& chip, Slot& slot) {
+void UpdateKey(ChipState& chip, int s) {
+  Slot& slot = chip.slots[s];
   slot.key = (slot.key_on || (chip.rhythm && slot.rhythm_key)) ? 1 : 0;
+  RefreshEnvelopeFlags(chip, s);
 }
+
+void WriteConnection(Slot& slot, uint8_t value) { slot.connection_mask = (value & 1) ? -1 : 0; }
 
 // Everything derived from the channel registers as this slot sees them.
-void UpdateFromFrequency(ChipState& chip, Slot& slot) {
-  UpdateIncrement(chip, slot);
-  UpdateRates(chip, slot);
-  UpdateAttenuation(slot);
+void UpdateFromFrequency(ChipState& chip, int s) {
+  UpdateIncrement(chip, s);
+  UpdateRates(chip, s);
+  UpdateAttenuation(chip, s);
 }
 
-void WriteFrequencyLow(ChipState& chip, Slot& slot, uint8_t value) {
+void WriteFrequencyLow(ChipState& chip, int s, uint8_t value) {
+  Slot& slot = chip.slots[s];
   slot.fnumber = static_cast<uint16_t>((slot.fnumber & 0x300) | value);
-  UpdateFromFrequency(chip, slot);
+  UpdateFromFrequency(chip, s);
 }
 
-void WriteFrequencyHigh(ChipState& chip, Slot& slot, uint8_t value) {
+void WriteFrequencyHigh(ChipState& chip, int s, uint8_t value) {
+  Slot& slot = chip.slots[s];
   slot.fnumber = static_cast<uint16_t>(((value & 3) << 8) | (slot.fnumber & 0xFF));
   slot.block = static_cast<uint8_t>((value >> 2) & 7);
   slot.key_on = (value & 0x20) != 0;
-  UpdateKey(chip, slot);
-  UpdateFromFrequency(chip, slot);
+  UpdateKey(chip, s);
+  UpdateFromFrequency(chip, s);
 }
 
 void WriteFeedback(Slot& slot, uint8_t value) {
@@ -119,26 +128,27 @@ void WriteFeedback(Slot& slot, uint8_t value) {
   slot.feedback_mask = feedback == 0 ? 0 : -1;
 }
 
-void WriteOperator(ChipState& chip, Slot& slot, int base, uint8_t value) {
+void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
+  Slot& slot = chip.slots[s];
   switch (base) {
     case 0x20:
       slot.reg20 = value;
-      slot.am_mask = (value & 0x80) ? 0xFFFF : 0;
+      chip.lanes.am_mask[s] = (value & 0x80) ? 0xFFFF : 0;
       slot.vibrato = (value & 0x40) != 0;
-      UpdateIncrement(chip, slot);
-      UpdateRates(chip, slot);
+      UpdateIncrement(chip, s);
+      UpdateRates(chip, s);
       break;
     case 0x40:
       slot.reg40 = value;
-      UpdateAttenuation(slot);
+      UpdateAttenuation(chip, s);
       break;
     case 0x60:
       slot.reg60 = value;
-      UpdateRates(chip, slot);
+      UpdateRates(chip, s);
       break;
     case 0x80:
       slot.reg80 = value;
-      UpdateRates(chip, slot);
+      UpdateRates(chip, s);
       break;
     case 0xE0:
       slot.waveform = value & 3;
@@ -153,8 +163,8 @@ void WriteOperator(ChipState& chip, Slot& slot, int base, uint8_t value) {
 // of the write is still to come a sample later.
 bool WriteChannel(ChipState& chip, int group, int channel, uint8_t value, WritePart part,
                   bool late_alias) {
-  Slot& modulator = chip.slots[ModulatorSlot(channel)];
-  Slot& carrier = chip.slots[CarrierSlot(channel)];
+  const int modulator = ModulatorSlot(channel);
+  const int carrier = CarrierSlot(channel);
   // The modulators of channels 0-2 take the channel registers a sample late. CON routes
   // the modulator's output (to the carrier's phase or to the sum) at the modulator's
   // slot, so on those channels both of its effects come late.
@@ -178,10 +188,10 @@ bool WriteChannel(ChipState& chip, int group, int channel, uint8_t value, WriteP
       return early && skewed;
     case 0xC0:
       if (early != skewed) {
-        carrier.connection = (value & 1) != 0;
-        modulator.connection = (value & 1) != 0;
+        WriteConnection(chip.slots[carrier], value);
+        WriteConnection(chip.slots[modulator], value);
       }
-      if (early != feedback_late) WriteFeedback(modulator, value);
+      if (early != feedback_late) WriteFeedback(chip.slots[modulator], value);
       return early && (skewed || feedback_late);
     default:
       return false;
@@ -209,9 +219,7 @@ void WriteRhythm(ChipState& chip, uint8_t value) {
   chip.am_deep = (value & 0x80) != 0;
   chip.rhythm = (value & 0x20) != 0;
   chip.rhythm_keys = value & 0x1F;
-  // Tremolo value follows the depth at once.
-  const uint32_t v = chip.tremolo_position < 105 ? chip.tremolo_position : 210 - chip.tremolo_position;
-  chip.am_value = static_cast<uint16_t>(chip.am_deep ? v >> 2 : v >> 4);
+  UpdateTremolo(chip);
   auto& s = chip.slots;
   s[ModulatorSlot(6)].rhythm_key = (value & 0x10) != 0;  // BD
   s[CarrierSlot(6)].rhythm_key = (value & 0x10) != 0;
@@ -219,16 +227,17 @@ void WriteRhythm(ChipState& chip, uint8_t value) {
   s[CarrierSlot(7)].rhythm_key = (value & 0x08) != 0;    // SD
   s[ModulatorSlot(8)].rhythm_key = (value & 0x04) != 0;  // TOM
   s[CarrierSlot(8)].rhythm_key = (value & 0x02) != 0;    // TC
-  for (Slot& slot : s) UpdateKey(chip, slot);
+  for (int i = 0; i < kSlotCount; ++i) UpdateKey(chip, i);
   if (vibrato_deep != chip.vibrato_deep) {
     chip.vibrato_deep = vibrato_deep;
-    for (Slot& slot : s) UpdateIncrement(chip, slot);
+    for (int i = 0; i < kSlotCount; ++i) UpdateIncrement(chip, i);
   }
 }
 
 }  // namespace
 
-void UpdateIncrement(ChipState& chip, Slot& slot) {
+void UpdateIncrement(ChipState& chip, int s) {
+  const Slot& slot = chip.slots[s];
   int fnumber = slot.fnumber;
   if (slot.vibrato) {
     // Offset by vibrato position: 0, +r/2, +r, +r/2, 0, -r/2, -r, -r/2 (deep), each halved
@@ -242,7 +251,14 @@ void UpdateIncrement(ChipState& chip, Slot& slot) {
     fnumber += offset;
   }
   const uint32_t shifted = (static_cast<uint32_t>(fnumber) << slot.block) >> 1;
-  slot.increment = (shifted * kMultiplierTimesTwo[slot.reg20 & 0x0F]) >> 1;
+  chip.lanes.increment[s] = (shifted * kMultiplierTimesTwo[slot.reg20 & 0x0F]) >> 1;
+}
+
+void UpdateTremolo(ChipState& chip) {
+  // A triangle over the 210 positions: 0, 1, ... 105 ... 1; deep 0..26, shallow 0..6.
+  const uint32_t p = chip.tremolo_position;
+  const uint32_t triangle = p < 105 ? p : 210 - p;
+  chip.am_value = static_cast<uint16_t>(chip.am_deep ? triangle >> 2 : triangle >> 4);
 }
 
 void ResetState(ChipState& chip) {
@@ -254,10 +270,12 @@ void ResetState(ChipState& chip) {
   chip.bus = std::move(bus);
   chip.options = options;
   chip.tables = tables;
-  for (Slot& slot : chip.slots) {
-    slot.wave = tables->wave[0].data();
-    WriteFeedback(slot, 0);
-    UpdateRates(chip, slot);
+  chip.lanes.level.fill(static_cast<uint16_t>(kMaxLevel));
+  chip.lanes.keep_phase.fill(kPhaseMask);
+  for (int i = 0; i < kSlotCount; ++i) {
+    chip.slots[i].wave = tables->wave[0].data();
+    WriteFeedback(chip.slots[i], 0);
+    UpdateRates(chip, i);  // also the envelope flags
   }
   // Where the free-running counters stand at sample 0 after a reset.
   chip.eg_parity = 1;
@@ -283,7 +301,7 @@ bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {
       const bool gated = base == 0xE0 && !chip.waveform_select && !chip.options.waveforms_always_enabled;
       return !gated;
     }
-    WriteOperator(chip, chip.slots[slot], base, value);
+    WriteOperator(chip, slot, base, value);
     return false;
   }
   if (reg >= 0xA0 && reg < 0xD0 && reg != 0xBD) {
@@ -310,7 +328,7 @@ bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {
     case 0x08:
       chip.csm = (value & 0x80) != 0;
       chip.note_select = (value & 0x40) != 0;
-      for (Slot& slot : chip.slots) UpdateRates(chip, slot);
+      for (int i = 0; i < kSlotCount; ++i) UpdateRates(chip, i);
       break;
     case 0xBD:
       WriteRhythm(chip, value);

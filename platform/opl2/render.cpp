@@ -1,53 +1,68 @@
-// One sample of the chip: envelopes, phases, operators, the mix and the free-running
-// counters.
+// The sample loop: envelopes, phases, operators, the mix and the free-running counters.
+//
+// One sample runs in three passes over the slots, which keeps the independent work of
+// the eighteen operators side by side: envelope and phase of every slot, then every
+// modulator's output, then every carrier's.
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "platform/opl2/chip_state.h"
 
 namespace wavelorn::opl2::detail {
 namespace {
 
-// What every slot of this sample shares.
-struct Frame {
-  const uint8_t* steps;   // envelope step per rate index for this sample's counters
-  const int16_t* linear;  // Tables::linear
-  uint16_t am;            // tremolo attenuation
-  uint8_t csm_key;
-};
-
 // The hi-hat reads the noise output (bit 22) at its slot; the snare drum reads it three
 // register steps later, which is bit 19 of the same state.
 constexpr int kHiHatNoiseBit = 22;
 constexpr int kSnareNoiseBit = 19;
 
-struct EnvelopeResult {
-  uint32_t attenuation;  // total attenuation for this sample's output, 0..511
-  bool audible;          // whether the output enters the sum
-  bool retrigger;
+constexpr int kHiHatSlot = ModulatorSlot(7);
+constexpr int kSnareSlot = CarrierSlot(7);
+constexpr int kTomSlot = ModulatorSlot(8);
+constexpr int kCymbalSlot = CarrierSlot(8);
+
+// The shared counters as the slots of one sample see them.
+struct Frame {
+  const uint8_t* steps;  // envelope step per rate index
+  uint16_t am;           // tremolo attenuation
+  uint8_t csm_key;
 };
 
-// The envelope generator for one slot and one sample. The output uses the level at the
-// start of the sample; the step is taken after.
-inline EnvelopeResult RunEnvelope(Slot& slot, const Frame& frame) {
-  const uint32_t level = slot.level;
-  const uint32_t attenuation =
-      std::min<uint32_t>(level + slot.attenuation_base + (frame.am & slot.am_mask), kMaxLevel);
+// What the envelope and phase passes leave for the operators.
+struct SlotSample {
+  alignas(16) std::array<uint32_t, kLanes> phase10;      // this sample's 10-bit phase
+  alignas(16) std::array<uint16_t, kLanes> attenuation8;  // 8 x total attenuation (0..511)
+  alignas(16) std::array<int32_t, kLanes> audible;       // all ones if the output enters the sum
+};
+
+// 8 x the total attenuation, clamped at 511. The sum stays far below 2^15, so it is
+// done in 16 bits (which lets the pass over all slots run as 16-bit vectors).
+inline uint16_t Attenuation8(const SlotLanes& lanes, int i, uint16_t am) {
+  const auto sum = static_cast<int16_t>(lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]));
+  return static_cast<uint16_t>(std::min<int16_t>(sum, int16_t{kMaxLevel}) << 3);
+}
+
+// The full envelope step for one slot, for the samples where something may change. The
+// output of this sample uses the level from before the step.
+void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
+  Slot& slot = chip.slots[i];
+  SlotLanes& lanes = chip.lanes;
+  const uint32_t level = lanes.level[i];
   const bool key = (slot.key | frame.csm_key) != 0;
   const uint8_t state = slot.state;
   // A rising key only restarts an envelope that is in release.
   const bool retrigger = key && state == kRelease;
   const uint8_t rate = slot.rate[retrigger ? uint8_t{kAttack} : state];
   const uint32_t step = frame.steps[rate];
-  // Outside attack, a level this low is forced to silence and its output is left out of
-  // the sum (except in the sample of a retrigger).
-  const bool silent = state != kAttack && level >= kSilentLevel;
   uint32_t next = level;
   uint8_t next_state = state;
   if (retrigger) {
     if (rate >= kInstantRateIndex) next = 0;
     next_state = kAttack;
+    out.audible[i] = -1;       // a restarted operator is in the sum even from silence
+    lanes.keep_phase[i] = 0;  // and its phase starts again from zero after this sample
   } else if (state == kAttack) {
     if (level == 0) {
       next_state = kDecay;
@@ -60,58 +75,88 @@ inline EnvelopeResult RunEnvelope(Slot& slot, const Frame& frame) {
     // the decay lets the decay run on.
     const bool reaches_sustain = state == kDecay && (level >> 4) == slot.sustain_level;
     if (reaches_sustain) next_state = kSustain;
-    if (silent) {
-      next = kMaxLevel;
+    if (level >= kSilentLevel) {
+      next = kMaxLevel;  // forced silence
     } else if (!reaches_sustain && step != 0) {
       next = level + (1u << (step - 1));
     }
   }
   if (!key) next_state = kRelease;
-  slot.level = static_cast<uint16_t>(next & kMaxLevel);
+  lanes.level[i] = static_cast<uint16_t>(next & kMaxLevel);
   slot.state = next_state;
-  return {attenuation, retrigger || !silent, retrigger};
+  RefreshEnvelopeFlags(chip, i);
 }
 
-// Returns the 10-bit phase of this sample and advances the accumulator (from zero on a
-// retrigger, so the next sample starts at one increment).
-inline uint32_t RunPhase(Slot& slot, bool retrigger) {
-  const uint32_t phase10 = slot.phase >> 9;
-  slot.phase = ((retrigger ? 0 : slot.phase) + slot.increment) & kPhaseMask;
-  return phase10;
+template <int kSlot>
+inline void CheckEnvelope(ChipState& chip, const Frame& frame, SlotSample& out) {
+  const SlotLanes& lanes = chip.lanes;
+  if ((frame.steps[lanes.current_rate[kSlot]] | lanes.attention[kSlot] | frame.csm_key) != 0) {
+    StepEnvelope(chip, kSlot, frame, out);
+  }
 }
 
-// The operator output: log-sine, attenuation, exponent, sign by ones' complement.
-inline int32_t Output(const uint16_t* wave, const int16_t* linear, uint32_t phase10,
-                      uint32_t attenuation) {
-  const uint32_t entry = wave[phase10 & 1023];
-  const uint32_t lambda = std::min<uint32_t>((entry & kWaveLogMask) + (attenuation << 3), 4095);
-  const int32_t magnitude = linear[lambda];
-  const int32_t negative = -static_cast<int32_t>(entry >> 15);
-  return magnitude ^ negative;
+// Envelopes and phases of every slot for this sample. The top cymbal of rhythm mode
+// runs on the previous sample's shared counters.
+inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_frame, SlotSample& out) {
+  SlotLanes& lanes = chip.lanes;
+  for (int i = 0; i < kLanes; ++i) out.attenuation8[i] = Attenuation8(lanes, i, frame.am);
+  out.attenuation8[kCymbalSlot] = Attenuation8(lanes, kCymbalSlot, cymbal_frame.am);
+  for (int i = 0; i < kLanes; ++i) out.audible[i] = lanes.audible[i];
+  // Most slots in most samples take no envelope step and change nothing.
+  [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
+    (CheckEnvelope<kSlot>(chip, kSlot == kCymbalSlot ? cymbal_frame : frame, out), ...);
+  }(std::make_integer_sequence<int, kSlotCount>{});
+  for (int i = 0; i < kLanes; ++i) {
+    const uint32_t phase = lanes.phase[i];
+    out.phase10[i] = phase >> 9;
+    lanes.phase[i] = ((phase & lanes.keep_phase[i]) + lanes.increment[i]) & kPhaseMask;
+    lanes.keep_phase[i] = kPhaseMask;
+  }
 }
 
-// A two-operator channel. The modulator's output goes to modulator_sum when its CON
-// latch says additive; the carrier's to carrier_sum.
-inline void RenderMelodic(Slot& mod, Slot& car, const Frame& frame, int32_t& modulator_sum,
-                          int32_t& carrier_sum) {
-  const EnvelopeResult me = RunEnvelope(mod, frame);
-  const uint32_t mod_phase = RunPhase(mod, me.retrigger);
+// The operator output: log-sine and sign from the wave table, then attenuation and the
+// exponent in one lookup.
+inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10, uint32_t attenuation8) {
+  return tables.output[wave[phase10 & 1023] + attenuation8];
+}
+
+// The modulator of a melodic channel, with its own feedback.
+inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample& in, int index) {
   const int32_t feedback = ((mod.out_prev1 + mod.out_prev2) >> mod.feedback_shift) & mod.feedback_mask;
-  const int32_t mod_out =
-      Output(mod.wave, frame.linear, mod_phase + static_cast<uint32_t>(feedback), me.attenuation);
+  const int32_t out =
+      Output(tables, mod.wave, in.phase10[index] + static_cast<uint32_t>(feedback), in.attenuation8[index]);
   mod.out_prev2 = mod.out_prev1;
-  mod.out_prev1 = mod_out;
-
-  const EnvelopeResult ce = RunEnvelope(car, frame);
-  const uint32_t car_phase = RunPhase(car, ce.retrigger);
-  const uint32_t modulation = car.connection ? 0 : static_cast<uint32_t>(mod_out);
-  const int32_t car_out = Output(car.wave, frame.linear, car_phase + modulation, ce.attenuation);
-
-  if (me.audible && mod.connection) modulator_sum += mod_out;
-  if (ce.audible) carrier_sum += car_out;
+  mod.out_prev1 = out;
+  return out;
 }
 
 inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
+
+// One two-operator channel. The carriers of channels 6-8 reach the output one sample
+// after everything else.
+template <int kChannel>
+inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
+  constexpr int m = ModulatorSlot(kChannel);
+  constexpr int c = CarrierSlot(kChannel);
+  const Tables& tables = *chip.tables;
+  const int32_t mod_out = ModulatorOutput(tables, chip.slots[m], in, m);
+  const Slot& car = chip.slots[c];
+  // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
+  const uint32_t modulation = static_cast<uint32_t>(mod_out & ~car.connection_mask);
+  const int32_t car_out = Output(tables, car.wave, in.phase10[c] + modulation, in.attenuation8[c]);
+  now_sum += mod_out & chip.slots[m].connection_mask & in.audible[m];
+  if constexpr (kChannel < 6) {
+    now_sum += car_out & in.audible[c];
+  } else {
+    late_sum += car_out & in.audible[c];
+  }
+}
+
+template <int... kChannel>
+inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum,
+                           std::integer_sequence<int, kChannel...>) {
+  (RenderChannel<kChannel>(chip, in, now_sum, late_sum), ...);
+}
 
 // Rhythm mode: channel 6 is the bass drum, channels 7 and 8 four single-operator voices
 // whose phases are derived from the hi-hat's and top cymbal's accumulators and the
@@ -120,30 +165,21 @@ inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value
 // Timing, as the die shows it: the hi-hat's slot comes before the top cymbal's, so the
 // hi-hat sees the cymbal's phase of the previous sample. The top cymbal is evaluated a
 // sample ahead of its place in the mix: it uses the previous sample's hi-hat phase and
-// shared counters (previous_frame), and unlike the other carriers of channels 6-8 its
-// output is not delayed. The noise register steps once per slot, so the snare drum,
-// three slots after the hi-hat, reads it three steps later.
-void RenderRhythm(ChipState& chip, const Frame& frame, const Frame& previous_frame,
-                  int32_t& now_sum, int32_t& late_sum) {
+// shared counters, and unlike the other carriers of channels 6-8 its output is not
+// delayed. The noise register steps once per slot, so the snare drum, three slots after
+// the hi-hat, reads it three steps later.
+void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
+  const Tables& tables = *chip.tables;
   auto& s = chip.slots;
-  int32_t bass_drum = 0;
-  int32_t unused = 0;
-  RenderMelodic(s[ModulatorSlot(6)], s[CarrierSlot(6)], frame, unused, bass_drum);
-  late_sum += 2 * bass_drum;
+  // Bass drum: ordinary two-operator FM, only the carrier is heard (CON only removes the
+  // modulation).
+  const int32_t bd_mod = ModulatorOutput(tables, s[ModulatorSlot(6)], in, ModulatorSlot(6));
+  const int bd = CarrierSlot(6);
+  const uint32_t bd_modulation = static_cast<uint32_t>(bd_mod & ~s[bd].connection_mask);
+  late_sum += 2 * (Output(tables, s[bd].wave, in.phase10[bd] + bd_modulation, in.attenuation8[bd]) & in.audible[bd]);
 
-  Slot& hh = s[ModulatorSlot(7)];
-  Slot& sd = s[CarrierSlot(7)];
-  Slot& tom = s[ModulatorSlot(8)];
-  Slot& tc = s[CarrierSlot(8)];
-  const EnvelopeResult hh_env = RunEnvelope(hh, frame);
-  const uint32_t hh_own = RunPhase(hh, hh_env.retrigger);
-  const EnvelopeResult tom_env = RunEnvelope(tom, frame);
-  const uint32_t tom_phase = RunPhase(tom, tom_env.retrigger);
-  const EnvelopeResult sd_env = RunEnvelope(sd, frame);
-  (void)RunPhase(sd, sd_env.retrigger);  // runs, but the snare's phase comes from the hi-hat
-  const EnvelopeResult tc_env = RunEnvelope(tc, previous_frame);
-  const uint32_t tc_own = RunPhase(tc, tc_env.retrigger);
-
+  const uint32_t hh_own = in.phase10[kHiHatSlot];
+  const uint32_t tc_own = in.phase10[kCymbalSlot];
   auto ring = [](uint32_t h, uint32_t t) {
     return (Bit(h, 2) ^ Bit(h, 7)) | (Bit(h, 3) ^ Bit(t, 5)) | (Bit(t, 3) ^ Bit(t, 5));
   };
@@ -156,18 +192,19 @@ void RenderRhythm(ChipState& chip, const Frame& frame, const Frame& previous_fra
   const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
   const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
 
-  const int32_t hh_out = Output(hh.wave, frame.linear, hh_phase, hh_env.attenuation);
-  const int32_t tom_out = Output(tom.wave, frame.linear, tom_phase, tom_env.attenuation);
-  const int32_t sd_out = Output(sd.wave, frame.linear, sd_phase, sd_env.attenuation);
-  const int32_t tc_out = Output(tc.wave, frame.linear, tc_phase, tc_env.attenuation);
+  Slot& hh = s[kHiHatSlot];
+  Slot& tom = s[kTomSlot];
+  const int32_t hh_out = Output(tables, hh.wave, hh_phase, in.attenuation8[kHiHatSlot]);
+  const int32_t tom_out = Output(tables, tom.wave, in.phase10[kTomSlot], in.attenuation8[kTomSlot]);
+  const int32_t sd_out = Output(tables, s[kSnareSlot].wave, sd_phase, in.attenuation8[kSnareSlot]);
+  const int32_t tc_out = Output(tables, s[kCymbalSlot].wave, tc_phase, in.attenuation8[kCymbalSlot]);
   hh.out_prev2 = hh.out_prev1;
   hh.out_prev1 = hh_out;
   tom.out_prev2 = tom.out_prev1;
   tom.out_prev1 = tom_out;
-  if (hh_env.audible) now_sum += 2 * hh_out;
-  if (tom_env.audible) now_sum += 2 * tom_out;
-  if (tc_env.audible) now_sum += 2 * tc_out;
-  if (sd_env.audible) late_sum += 2 * sd_out;
+  now_sum += 2 * ((hh_out & in.audible[kHiHatSlot]) + (tom_out & in.audible[kTomSlot]) +
+                  (tc_out & in.audible[kCymbalSlot]));
+  late_sum += 2 * (sd_out & in.audible[kSnareSlot]);
 }
 
 void TickTimer(Timer& timer, bool& overflow) {
@@ -191,16 +228,14 @@ void AdvanceCounters(ChipState& chip) {
   if (++chip.tremolo_sub == 64) {
     chip.tremolo_sub = 0;
     chip.tremolo_position = chip.tremolo_position == 209 ? 0 : chip.tremolo_position + 1;
-    const uint32_t p = chip.tremolo_position;
-    const uint32_t v = p < 105 ? p : 210 - p;
-    chip.am_value = static_cast<uint16_t>(chip.am_deep ? v >> 2 : v >> 4);
+    UpdateTremolo(chip);
   }
   chip.vibrato_counter = (chip.vibrato_counter + 1) & 8191;
   const uint32_t vibrato_position = chip.vibrato_counter >> 10;
   if (vibrato_position != chip.vibrato_position) {
     chip.vibrato_position = vibrato_position;
-    for (Slot& slot : chip.slots) {
-      if (slot.vibrato) UpdateIncrement(chip, slot);
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
     }
   }
 
@@ -222,35 +257,27 @@ void AdvanceCounters(ChipState& chip) {
   if (timer1_overflow && chip.csm) chip.csm_key = 1;
 }
 
-}  // namespace
-
-int16_t RenderSample(ChipState& chip) {
+inline int16_t RenderSample(ChipState& chip) {
   const Tables& tables = *chip.tables;
   const Frame frame{tables.envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
                                                               static_cast<int>(chip.eg_z),
                                                               static_cast<int>(chip.eg_q))]
                         .data(),
-                    tables.linear.data(), chip.am_value, chip.csm_key};
-  auto& s = chip.slots;
-  const uint32_t hh_phase10 = s[ModulatorSlot(7)].phase >> 9;
-  const uint32_t tc_phase10 = s[CarrierSlot(8)].phase >> 9;
+                    chip.am_value, chip.csm_key};
+  const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
+  SlotSample in;
+  RunSlots(chip, frame, chip.rhythm ? previous : frame, in);
+
   int32_t now_sum = 0;
   int32_t late_sum = 0;
-  for (int channel = 0; channel < 6; ++channel) {
-    RenderMelodic(s[ModulatorSlot(channel)], s[CarrierSlot(channel)], frame, now_sum, now_sum);
-  }
   if (chip.rhythm) {
-    const Frame previous_frame{chip.previous_steps, tables.linear.data(), chip.previous_am_value,
-                               chip.previous_csm_key};
-    RenderRhythm(chip, frame, previous_frame, now_sum, late_sum);
+    RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, 6>{});
+    RenderRhythm(chip, in, now_sum, late_sum);
   } else {
-    // The carriers of channels 6-8 reach the output one sample after everything else.
-    for (int channel = 6; channel < 9; ++channel) {
-      RenderMelodic(s[ModulatorSlot(channel)], s[CarrierSlot(channel)], frame, now_sum, late_sum);
-    }
+    RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, kChannelCount>{});
   }
-  chip.hh_previous_phase10 = hh_phase10;
-  chip.tc_previous_phase10 = tc_phase10;
+  chip.hh_previous_phase10 = in.phase10[kHiHatSlot];
+  chip.tc_previous_phase10 = in.phase10[kCymbalSlot];
   chip.previous_steps = frame.steps;
   chip.previous_am_value = frame.am;
   chip.previous_csm_key = frame.csm_key;
@@ -258,6 +285,31 @@ int16_t RenderSample(ChipState& chip) {
   chip.delayed_sum = late_sum;
   AdvanceCounters(chip);
   return static_cast<int16_t>(std::clamp(total, -32768, 32767));
+}
+
+}  // namespace
+
+void RefreshEnvelopeFlags(ChipState& chip, int i) {
+  const Slot& slot = chip.slots[i];
+  SlotLanes& lanes = chip.lanes;
+  const uint32_t level = lanes.level[i];
+  const uint8_t state = slot.state;
+  const bool in_release = state == kRelease;
+  const bool silent = state != kAttack && level >= kSilentLevel;
+  const bool attention = state == kAttack || (slot.key != 0) == in_release ||
+                         (state == kDecay && (level >> 4) == slot.sustain_level) ||
+                         (silent && level != kMaxLevel);
+  lanes.attention[i] = attention ? 1 : 0;
+  lanes.audible[i] = silent ? 0 : -1;
+  lanes.current_rate[i] = slot.rate[state];
+}
+
+void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
+  if (dac) {
+    for (size_t i = 0; i < count; ++i) out[i] = DacOutput(RenderSample(chip));
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = RenderSample(chip);
+  }
 }
 
 }  // namespace wavelorn::opl2::detail

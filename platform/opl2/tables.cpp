@@ -38,11 +38,14 @@ Tables Build() {
     t.log_sin[i] = RoundUp(-std::log2(std::sin(angle)) * 256.0);
     t.exp[i] = RoundUp((std::exp2(i / 256.0) - 1.0) * 1024.0);
   }
-  for (int lambda = 0; lambda < 4096; ++lambda) {
+  for (int lambda = 0; lambda < kWaveNegative; ++lambda) {
+    // Output magnitude: 4084 at log value 0, nothing from 3072 up.
     const int mantissa = (1024 + t.exp[255 - (lambda & 255)]) * 2;
-    t.linear[lambda] = static_cast<int16_t>(mantissa >> (lambda >> 8));
+    const int16_t magnitude = static_cast<int16_t>(lambda < 4096 ? mantissa >> (lambda >> 8) : 0);
+    t.output[lambda] = magnitude;
+    t.output[kWaveNegative + lambda] = static_cast<int16_t>(~magnitude);
   }
-  constexpr uint16_t kZero = kWaveLogMask;
+  constexpr uint16_t kZero = 4095;
   for (int p = 0; p < 1024; ++p) {
     const bool sign = (p & 512) != 0;
     const bool half = (p & 256) != 0;

@@ -1,20 +1,10 @@
 #include "platform/opl2/ym3812.h"
 
-#include <bit>
 #include <cassert>
 
 #include "platform/opl2/chip_state.h"
 
 namespace wavelorn::opl2 {
-
-int16_t DacOutput(int16_t accumulator) {
-  const int32_t value = accumulator;
-  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? ~value : value);
-  // Exponent 1 below 512, then one more per bit up to 7.
-  const int exponent = magnitude < 512 ? 1 : std::bit_width(magnitude) - 8;
-  const int lost_bits = exponent - 1;
-  return static_cast<int16_t>((value >> lost_bits) * (1 << lost_bits));
-}
 
 Ym3812::Ym3812(ChipOptions options) : state_(std::make_unique<detail::ChipState>()) {
   state_->options = options;
@@ -37,32 +27,40 @@ uint8_t Ym3812::ReadStatus() const {
   return status;
 }
 
-int16_t Ym3812::NextSample() {
+void Ym3812::Render(int16_t* out, size_t count, bool dac) {
   detail::ChipState& chip = *state_;
-  if (chip.has_late_write) {
-    detail::ApplyWrite(chip, chip.late_write.reg, chip.late_write.value, detail::WritePart::kLate);
-    chip.has_late_write = false;
-  }
-  // The bus spaces writes by more than a sample, so at most one arrives per sample.
-  if (!chip.bus.empty() && chip.bus.front().sample <= chip.sample_count) {
-    const detail::PendingWrite write = chip.bus.front();
-    chip.bus.PopFront();
-    assert(chip.bus.empty() || chip.bus.front().sample > chip.sample_count);
-    if (detail::ApplyWrite(chip, write.reg, write.value, detail::WritePart::kEarly)) {
-      chip.late_write = write;
-      chip.has_late_write = true;
+  while (count > 0) {
+    if (chip.has_late_write) {
+      detail::ApplyWrite(chip, chip.late_write.reg, chip.late_write.value, detail::WritePart::kLate);
+      chip.has_late_write = false;
     }
+    // The bus spaces writes by more than a sample, so at most one arrives per sample.
+    if (!chip.bus.empty() && chip.bus.front().sample <= chip.sample_count) {
+      const detail::PendingWrite write = chip.bus.front();
+      chip.bus.PopFront();
+      assert(chip.bus.empty() || chip.bus.front().sample > chip.sample_count);
+      if (detail::ApplyWrite(chip, write.reg, write.value, detail::WritePart::kEarly)) {
+        chip.late_write = write;
+        chip.has_late_write = true;
+      }
+    }
+    // Render up to the next sample at which a write (or its late part) lands.
+    size_t run = count;
+    if (chip.has_late_write) {
+      run = 1;
+    } else if (!chip.bus.empty()) {
+      const uint64_t until = chip.bus.front().sample - chip.sample_count;
+      if (until < run) run = static_cast<size_t>(until);
+    }
+    detail::RenderSamples(chip, out, run, dac);
+    out += run;
+    count -= run;
   }
-  return detail::RenderSample(chip);
 }
 
-void Ym3812::Generate(int16_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i) out[i] = DacOutput(NextSample());
-}
+void Ym3812::Generate(int16_t* out, size_t count) { Render(out, count, true); }
 
-void Ym3812::GenerateAccumulator(int16_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i) out[i] = NextSample();
-}
+void Ym3812::GenerateAccumulator(int16_t* out, size_t count) { Render(out, count, false); }
 
 uint64_t Ym3812::sample_count() const { return state_->sample_count; }
 

@@ -2,6 +2,7 @@
 // Our YM3812 (OPL2): a clock-free object. The caller writes registers and pulls
 // samples at the chip's own rate; it knows nothing of time, devices or songs.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,14 @@ struct ChipOptions {
 
 // What the YM3014B DAC makes of one accumulator value: the chip sends it as a 3-bit
 // exponent and a 10-bit mantissa, so the low (exponent - 1) bits are lost.
-int16_t DacOutput(int16_t accumulator);
+constexpr int16_t DacOutput(int16_t accumulator) {
+  const int32_t value = accumulator;
+  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? ~value : value);
+  // Exponent 1 below 512, then one more per bit up to 7.
+  const int exponent = magnitude < 512 ? 1 : std::bit_width(magnitude) - 8;
+  const int lost_bits = exponent - 1;
+  return static_cast<int16_t>((value >> lost_bits) * (1 << lost_bits));
+}
 
 namespace detail {
 struct ChipState;
@@ -61,7 +69,7 @@ class Ym3812 {
   size_t pending_write_count() const;
 
  private:
-  int16_t NextSample();
+  void Render(int16_t* out, size_t count, bool dac);
 
   std::unique_ptr<detail::ChipState> state_;
 };
