@@ -2,8 +2,10 @@
 // Our YM3812 (OPL2): a clock-free object. The caller writes registers and pulls
 // samples at the chip's own rate; it knows nothing of time, devices or songs.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace wavelorn::opl2 {
 
@@ -17,6 +19,21 @@ struct ChipOptions {
   bool waveforms_always_enabled = false;
 };
 
+// What the YM3014B DAC makes of one accumulator value: the chip sends it as a 3-bit
+// exponent and a 10-bit mantissa, so the low (exponent - 1) bits are lost.
+constexpr int16_t DacOutput(int16_t accumulator) {
+  const int32_t value = accumulator;
+  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? ~value : value);
+  // Exponent 1 below 512, then one more per bit up to 7.
+  const int exponent = magnitude < 512 ? 1 : std::bit_width(magnitude) - 8;
+  const int lost_bits = exponent - 1;
+  return static_cast<int16_t>((value >> lost_bits) * (1 << lost_bits));
+}
+
+namespace detail {
+struct ChipState;
+}
+
 class Ym3812 {
  public:
   explicit Ym3812(ChipOptions options = {});
@@ -24,7 +41,7 @@ class Ym3812 {
   Ym3812(const Ym3812&) = delete;
   Ym3812& operator=(const Ym3812&) = delete;
 
-  // Power-on state: every register 0, every envelope silent.
+  // Power-on state: every register 0, every envelope silent, no write pending.
   void Reset();
 
   // One register write (index, then data) made on the bus now, that is before the next
@@ -41,12 +58,20 @@ class Ym3812 {
   // signed 16-bit range.
   void Generate(int16_t* out, size_t count);
 
+  // The same samples before the DAC: the chip's 18-bit mixing accumulator saturated to
+  // 16 bits, as the die-model test vectors hold it. Generate is DacOutput of this.
+  void GenerateAccumulator(int16_t* out, size_t count);
+
   // Samples produced since Reset.
   uint64_t sample_count() const;
 
+  // Writes made but not yet delivered to the chip by the bus.
+  size_t pending_write_count() const;
+
  private:
-  struct State;
-  State* state_;
+  void Render(int16_t* out, size_t count, bool dac);
+
+  std::unique_ptr<detail::ChipState> state_;
 };
 
 }  // namespace wavelorn::opl2

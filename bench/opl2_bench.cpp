@@ -1,0 +1,109 @@
+// The YM3812 emulator alone: how many chip samples per second one core renders, and
+// what that is in multiples of real time (the chip makes 49715.9 samples a second).
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/opl2/ym3812.h"
+
+namespace {
+
+using wavelorn::opl2::kSampleRateHz;
+using wavelorn::opl2::Ym3812;
+
+constexpr size_t kBlockSamples = 1024;
+// Register offsets of each channel's two operators.
+constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+
+// Nine FM voices, all keyed on and held, with the chip's modulation paths busy:
+// feedback on most modulators, vibrato on three carriers, tremolo on three others, the
+// deep LFO depths, and non-sine waveforms on a few operators.
+void KeyNineFmVoices(Ym3812& chip) {
+  chip.Write(0x01, 0x20);
+  chip.Write(0xBD, 0xC0);
+  constexpr std::array<uint16_t, 9> kFnumber = {0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5, 0x202, 0x220, 0x241};
+  for (uint8_t ch = 0; ch < 9; ++ch) {
+    const uint8_t mod = kModulatorOffset[ch];
+    const uint8_t car = static_cast<uint8_t>(mod + 3);
+    const uint8_t lfo = ch % 3 == 0 ? 0x40 : (ch % 3 == 1 ? 0x80 : 0x00);  // VIB / AM
+    chip.Write(static_cast<uint8_t>(0x20 + mod), static_cast<uint8_t>(0x20 | (1 + ch % 4)));
+    chip.Write(static_cast<uint8_t>(0x40 + mod), 0x18);
+    chip.Write(static_cast<uint8_t>(0x60 + mod), 0xF2);
+    chip.Write(static_cast<uint8_t>(0x80 + mod), 0x35);
+    chip.Write(static_cast<uint8_t>(0xE0 + mod), static_cast<uint8_t>(ch % 4));
+    chip.Write(static_cast<uint8_t>(0x20 + car), static_cast<uint8_t>(0x21 | lfo));
+    chip.Write(static_cast<uint8_t>(0x40 + car), 0x00);
+    chip.Write(static_cast<uint8_t>(0x60 + car), 0xF1);
+    chip.Write(static_cast<uint8_t>(0x80 + car), 0x25);
+    chip.Write(static_cast<uint8_t>(0xC0 + ch), static_cast<uint8_t>((ch % 8) << 1));  // FB, CON 0
+    chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(kFnumber[ch] & 0xFF));
+    chip.Write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(0x20 | (4 << 2) | (kFnumber[ch] >> 8)));
+  }
+}
+
+void ReportRate(benchmark::State& state) {
+  const double samples = static_cast<double>(state.iterations()) * kBlockSamples;
+  state.SetItemsProcessed(static_cast<int64_t>(samples));
+  state.counters["realtime_factor"] = benchmark::Counter(samples / kSampleRateHz, benchmark::Counter::kIsRate);
+}
+
+void BM_NineFmChannels(benchmark::State& state) {
+  Ym3812 chip;
+  KeyNineFmVoices(chip);
+  std::array<int16_t, kBlockSamples> buffer{};
+  chip.Generate(buffer.data(), buffer.size());  // the writes reach the chip
+  for (auto _ : state) {
+    chip.Generate(buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  ReportRate(state);
+}
+BENCHMARK(BM_NineFmChannels);
+
+// Six FM voices and the five rhythm voices (hi-hat, snare and cymbal read the noise and
+// the derived phases every sample).
+void BM_RhythmMode(benchmark::State& state) {
+  Ym3812 chip;
+  KeyNineFmVoices(chip);
+  for (int op = 0x10; op <= 0x15; ++op) {
+    chip.Write(static_cast<uint8_t>(0x80 + op), 0x30);  // held, slow release
+  }
+  chip.Write(0xBD, 0xFF);
+  std::array<int16_t, kBlockSamples> buffer{};
+  chip.Generate(buffer.data(), buffer.size());
+  for (auto _ : state) {
+    chip.Generate(buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  ReportRate(state);
+}
+BENCHMARK(BM_RhythmMode);
+
+// A tracker's load on the bus: every 1000 samples (about 50 rows a second) a row's worth
+// of writes: a key-off and a new note on each of the nine channels.
+void BM_NineFmChannelsWithNotes(benchmark::State& state) {
+  Ym3812 chip;
+  KeyNineFmVoices(chip);
+  std::array<int16_t, kBlockSamples> buffer{};
+  chip.Generate(buffer.data(), buffer.size());
+  uint8_t note = 0;
+  for (auto _ : state) {
+    for (uint8_t ch = 0; ch < 9; ++ch) {
+      chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);
+      chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(0x60 + note + ch * 8));
+      chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x31);
+    }
+    note = static_cast<uint8_t>((note + 5) & 0x3F);
+    chip.Generate(buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  ReportRate(state);
+}
+BENCHMARK(BM_NineFmChannelsWithNotes);
+
+}  // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// The chip's internal state, shared by the register decoder and the sample loop.
+//
+// Slots are numbered in the order the chip evaluates them in one sample (18 slots):
+//   0-2 modulators of channels 0-2, 3-5 their carriers,
+//   6-8 modulators of channels 3-5, 9-11 their carriers,
+//   12-14 modulators of channels 6-8, 15-17 their carriers.
+// The register offset of a slot is 8 * (s / 6) + s % 6.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/opl2/bus_queue.h"
+#include "platform/opl2/tables.h"
+#include "platform/opl2/ym3812.h"
+
+namespace wavelorn::opl2::detail {
+
+inline constexpr int kSlotCount = 18;
+inline constexpr int kChannelCount = 9;
+
+constexpr int ModulatorSlot(int channel) { return (channel / 3) * 6 + channel % 3; }
+constexpr int CarrierSlot(int channel) { return ModulatorSlot(channel) + 3; }
+
+enum EnvelopeState : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
+
+inline constexpr uint32_t kPhaseMask = (1u << 19) - 1;
+inline constexpr uint32_t kMaxLevel = 511;
+// Levels from here down are "silent": forced to 511 outside attack, left out of the sum.
+inline constexpr uint32_t kSilentLevel = 504;
+// Rate indices from here up have the high part 15 (instant attack, no attack steps).
+inline constexpr uint8_t kInstantRateIndex = 60;
+
+// The per-sample state of all slots, one array per field, padded so that the passes
+// over every slot run as whole vectors. Lanes 18-23 are never heard.
+inline constexpr int kLanes = 24;
+
+struct SlotLanes {
+  alignas(16) std::array<uint32_t, kLanes> phase{};      // 19-bit phase accumulator
+  alignas(16) std::array<uint32_t, kLanes> increment{};  // per sample, vibrato included
+  // Mask applied to the phase before this sample's increment: 0 on a retrigger.
+  alignas(16) std::array<uint32_t, kLanes> keep_phase{};
+  alignas(16) std::array<int32_t, kLanes> audible{};     // all ones unless the envelope is silent
+  alignas(16) std::array<uint16_t, kLanes> level{};      // envelope level, 0..511
+  alignas(16) std::array<uint16_t, kLanes> attenuation_base{};  // 4 * TL + key-scale attenuation
+  alignas(16) std::array<uint16_t, kLanes> am_mask{};    // 0xFFFF when tremolo applies
+  alignas(16) std::array<uint8_t, kLanes> current_rate{};  // rate index of the present state
+  // Nonzero when the envelope may change this sample even without a rate step: attack,
+  // a key that disagrees with the state, decay at the sustain level, a silent level not
+  // yet forced to 511. Kept by RefreshEnvelopeFlags.
+  alignas(16) std::array<uint8_t, kLanes> attention{};
+};
+
+struct Slot {
+  uint8_t state = kRelease;
+  uint8_t key = 0;                  // the key input the envelope samples
+  std::array<uint8_t, 4> rate{};    // effective rate index by envelope state
+  uint8_t sustain_level = 0;        // compared with level >> 4
+  const uint16_t* wave = nullptr;   // Tables::wave row of the stored waveform
+  uint8_t feedback_shift = 0;       // 9 - FB, for FB != 0
+  int32_t feedback_mask = 0;        // all ones when FB != 0
+  int32_t out_prev1 = 0;            // own output one and two samples ago (feedback)
+  int32_t out_prev2 = 0;
+  int32_t connection_mask = 0;      // all ones when CON (as this slot sees it) is 1
+  bool vibrato = false;
+
+  // Registers as this slot has received them.
+  uint8_t reg20 = 0;
+  uint8_t reg40 = 0;
+  uint8_t reg60 = 0;
+  uint8_t reg80 = 0;
+  uint8_t waveform = 0;
+  uint16_t fnumber = 0;
+  uint8_t block = 0;
+  bool key_on = false;      // B0 bit 5
+  bool rhythm_key = false;  // the 0xBD key bit that drives this slot
+};
+
+struct Timer {
+  uint8_t preset = 0;
+  uint8_t count = 0;
+  bool running = false;
+  bool masked = false;
+  bool flag = false;
+};
+
+struct ChipState {
+  ChipOptions options;
+  const Tables* tables = nullptr;
+  std::array<Slot, kSlotCount> slots{};
+  SlotLanes lanes;
+
+  // Global registers.
+  bool waveform_select = false;  // 0x01 bit 5
+  bool csm = false;              // 0x08 bit 7
+  bool note_select = false;      // 0x08 bit 6
+  bool am_deep = false;          // 0xBD bit 7
+  bool vibrato_deep = false;     // 0xBD bit 6
+  bool rhythm = false;           // 0xBD bit 5
+  uint8_t rhythm_keys = 0;       // 0xBD bits 4..0
+  Timer timer1;
+  Timer timer2;
+  uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
+
+  // Envelope counter (see the envelope rules): parity, counter, latched Z and Q.
+  uint32_t eg_parity = 0;
+  uint32_t eg_counter = 0;
+  uint32_t eg_z = 0;
+  uint32_t eg_q = 0;
+
+  // LFOs: tremolo position steps every 64 samples through 210 positions; vibrato has
+  // eight positions of 1024 samples.
+  uint32_t tremolo_sub = 0;
+  uint32_t tremolo_position = 0;
+  uint16_t am_value = 0;
+  uint32_t vibrato_counter = 0;
+  uint32_t vibrato_position = 0;
+
+  uint32_t noise = 0;  // 23-bit LFSR as the hi-hat's slot of this sample reads it
+
+  // What the rhythm voices see of the previous sample.
+  uint32_t hh_previous_phase10 = 0;
+  uint32_t tc_previous_phase10 = 0;
+  const uint8_t* previous_steps = nullptr;
+  uint16_t previous_am_value = 0;
+  uint8_t previous_csm_key = 0;
+
+  int32_t delayed_sum = 0;  // carriers of channels 6-8 from the previous sample
+  uint64_t sample_count = 0;
+
+  BusQueue bus;
+  // A write reaches some parts of the chip one sample after the others; this is it,
+  // waiting for its late part.
+  PendingWrite late_write;
+  bool has_late_write = false;
+};
+
+// Register decoding (registers.cpp).
+void ResetState(ChipState& chip);
+enum class WritePart { kEarly, kLate };
+// Applies the part of a write that acts now (kEarly, at the sample the bus delivers it)
+// or one sample later (kLate). For kEarly, returns whether a late part follows.
+bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part);
+void UpdateIncrement(ChipState& chip, int slot);
+// The tremolo attenuation after its position or depth changed.
+void UpdateTremolo(ChipState& chip);
+
+// The envelope flags of a slot after its key, level, state, rates or sustain level
+// changed.
+void RefreshEnvelopeFlags(ChipState& chip, int slot);
+
+// The sample loop (render.cpp): `count` samples of the accumulator saturated to 16
+// bits, or of the DAC's output when `dac`. No register write lands within them.
+void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
+
+}  // namespace wavelorn::opl2::detail

@@ -1,0 +1,342 @@
+// Register writes: the address decoder and what each register sets.
+//
+// | address   | bits                                              | scope     |
+// |-----------|---------------------------------------------------|-----------|
+// | 0x01      | 5 WSE (waveform select enable); the rest LSI test | global    |
+// | 0x02/0x03 | timer 1 / timer 2 preset                          | global    |
+// | 0x04      | 7 RST, 6 MASK-T1, 5 MASK-T2, 1 ST2, 0 ST1         | global    |
+// | 0x08      | 7 CSM, 6 NTS                                      | global    |
+// | 0x20-0x35 | 7 AM, 6 VIB, 5 EGT, 4 KSR, 3-0 MULT               | operator  |
+// | 0x40-0x55 | 7-6 KSL, 5-0 TL                                   | operator  |
+// | 0x60-0x75 | 7-4 AR, 3-0 DR                                    | operator  |
+// | 0x80-0x95 | 7-4 SL, 3-0 RR                                    | operator  |
+// | 0xA0-0xA8 | F-number bits 7-0                                 | channel   |
+// | 0xB0-0xB8 | 5 KON, 4-2 BLOCK, 1-0 F-number bits 9-8           | channel   |
+// | 0xBD      | 7 AM depth, 6 VIB depth, 5 rhythm, 4 BD 3 SD 2 TOM 1 TC 0 HH | global |
+// | 0xC0-0xC8 | 3-1 FB, 0 CON                                     | channel   |
+// | 0xE0-0xF5 | 1-0 waveform, stored only while WSE is set        | operator  |
+//
+// When a write made at the start of a sample takes effect (the bus phase the queue
+// models): channel registers, CON, 0xBD and the global registers act on that sample;
+// operator registers act one sample later, and so does FB on channels 0-5. The
+// modulators of channels 0-2 take the channel registers (key, F-number, block, CON as
+// their output switch) one sample later than every other operator: the chip's skew of
+// those three channels.
+
+#include <algorithm>
+
+#include "platform/opl2/chip_state.h"
+
+namespace wavelorn::opl2::detail {
+namespace {
+
+constexpr std::array<uint8_t, 16> kMultiplierTimesTwo = {1,  2,  4,  6,  8,  10, 12, 14,
+                                                         16, 18, 20, 20, 24, 24, 30, 30};
+constexpr std::array<uint8_t, 16> kKeyScaleTable = {0,  32, 40, 45, 48, 51, 53, 55,
+                                                    56, 58, 59, 60, 61, 62, 63, 64};
+// KSL register bits (7,6) -> right shift of the 6 dB/octave attenuation; 8 = none.
+constexpr std::array<uint8_t, 4> kKeyScaleShift = {8, 1, 2, 0};
+// The noise register as the hi-hat's slot of sample 0 reads it: clocked once per slot
+// from all zeros since power-on, 123 times by then (it runs during reset).
+constexpr uint32_t kNoiseAtSampleZero = 0x2252B8;
+
+constexpr int kNoSlot = -1;
+
+// Operator register offset (low five bits) to slot; offsets 6, 7, 14, 15, 22-31 select
+// nothing.
+int SlotForOffset(int offset) {
+  const int row = offset >> 3;
+  const int column = offset & 7;
+  if (row > 2 || column > 5) return kNoSlot;
+  return row * 6 + column;
+}
+
+// Channel register low nibble to channel. The die's decoder also answers at 9-F:
+// 9 and E reach channel 0, A and F channel 1, B channel 2; C and D nothing. Nibbles
+// 9-B match in the slot times after channel 8's, so they land one sample later on both
+// operators (the modulator skew vanishes there); E and F act like 0 and 1.
+constexpr std::array<int8_t, 16> kChannelForNibble = {0, 1, 2, 3, 4, 5, 6, 7,
+                                                      8, 0, 1, 2, -1, -1, 0, 1};
+constexpr int kFirstLateAlias = 9;
+constexpr int kLastLateAlias = 11;
+
+void UpdateRates(ChipState& chip, int s) {
+  Slot& slot = chip.slots[s];
+  const int note_bit = chip.note_select ? (slot.fnumber >> 8) & 1 : (slot.fnumber >> 9) & 1;
+  const int key_scale = 2 * slot.block + note_bit;
+  const bool ksr = (slot.reg20 & 0x10) != 0;
+  const int offset = ksr ? key_scale : key_scale >> 2;
+  auto effective = [offset](int rate) -> uint8_t {
+    if (rate == 0) return 0;
+    const int combined = 4 * rate + offset;
+    const int high = std::min(15, combined >> 2);
+    return static_cast<uint8_t>(4 * high + (combined & 3));
+  };
+  const bool held = (slot.reg20 & 0x20) != 0;
+  const uint8_t release = effective(slot.reg80 & 0x0F);
+  slot.rate[kAttack] = effective(slot.reg60 >> 4);
+  slot.rate[kDecay] = effective(slot.reg60 & 0x0F);
+  slot.rate[kSustain] = held ? 0 : release;
+  slot.rate[kRelease] = release;
+  const int sustain = slot.reg80 >> 4;
+  slot.sustain_level = static_cast<uint8_t>(sustain == 15 ? 31 : sustain);
+  RefreshEnvelopeFlags(chip, s);
+}
+
+void UpdateAttenuation(ChipState& chip, int s) {
+  const Slot& slot = chip.slots[s];
+  const int base =
+      std::max(0, kKeyScaleTable[slot.fnumber >> 6] - 8 * (8 - static_cast<int>(slot.block)));
+  const int shift = kKeyScaleShift[slot.reg40 >> 6];
+  const int key_scale = shift == 8 ? 0 : (4 * base) >> shift;
+  chip.lanes.attenuation_base[s] = static_cast<uint16_t>(4 * (slot.reg40 & 0x3F) + key_scale);
+}
+
+void UpdateKey(ChipState& chip, int s) {
+  Slot& slot = chip.slots[s];
+  slot.key = (slot.key_on || (chip.rhythm && slot.rhythm_key)) ? 1 : 0;
+  RefreshEnvelopeFlags(chip, s);
+}
+
+void WriteConnection(Slot& slot, uint8_t value) { slot.connection_mask = (value & 1) ? -1 : 0; }
+
+// Everything derived from the channel registers as this slot sees them.
+void UpdateFromFrequency(ChipState& chip, int s) {
+  UpdateIncrement(chip, s);
+  UpdateRates(chip, s);
+  UpdateAttenuation(chip, s);
+}
+
+void WriteFrequencyLow(ChipState& chip, int s, uint8_t value) {
+  Slot& slot = chip.slots[s];
+  slot.fnumber = static_cast<uint16_t>((slot.fnumber & 0x300) | value);
+  UpdateFromFrequency(chip, s);
+}
+
+void WriteFrequencyHigh(ChipState& chip, int s, uint8_t value) {
+  Slot& slot = chip.slots[s];
+  slot.fnumber = static_cast<uint16_t>(((value & 3) << 8) | (slot.fnumber & 0xFF));
+  slot.block = static_cast<uint8_t>((value >> 2) & 7);
+  slot.key_on = (value & 0x20) != 0;
+  UpdateKey(chip, s);
+  UpdateFromFrequency(chip, s);
+}
+
+void WriteFeedback(Slot& slot, uint8_t value) {
+  const int feedback = (value >> 1) & 7;
+  slot.feedback_shift = static_cast<uint8_t>(9 - feedback);
+  slot.feedback_mask = feedback == 0 ? 0 : -1;
+}
+
+void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
+  Slot& slot = chip.slots[s];
+  switch (base) {
+    case 0x20:
+      slot.reg20 = value;
+      chip.lanes.am_mask[s] = (value & 0x80) ? 0xFFFF : 0;
+      slot.vibrato = (value & 0x40) != 0;
+      UpdateIncrement(chip, s);
+      UpdateRates(chip, s);
+      break;
+    case 0x40:
+      slot.reg40 = value;
+      UpdateAttenuation(chip, s);
+      break;
+    case 0x60:
+      slot.reg60 = value;
+      UpdateRates(chip, s);
+      break;
+    case 0x80:
+      slot.reg80 = value;
+      UpdateRates(chip, s);
+      break;
+    case 0xE0:
+      slot.waveform = value & 3;
+      slot.wave = chip.tables->wave[slot.waveform].data();
+      break;
+    default:
+      break;
+  }
+}
+
+// The channel registers A0-A8, B0-B8, C0-C8 (and their aliases). Returns whether part
+// of the write is still to come a sample later.
+bool WriteChannel(ChipState& chip, int group, int channel, uint8_t value, WritePart part,
+                  bool late_alias) {
+  const int modulator = ModulatorSlot(channel);
+  const int carrier = CarrierSlot(channel);
+  // The modulators of channels 0-2 take the channel registers a sample late. CON routes
+  // the modulator's output (to the carrier's phase or to the sum) at the modulator's
+  // slot, so on those channels both of its effects come late.
+  bool skewed = channel < 3;
+  bool feedback_late = channel < 6;
+  bool early = part == WritePart::kEarly;
+  if (late_alias) {
+    if (early) return true;
+    early = true;  // the whole write, one sample late
+    skewed = false;
+    feedback_late = false;
+  }
+  switch (group) {
+    case 0xA0:
+      if (early) WriteFrequencyLow(chip, carrier, value);
+      if (early != skewed) WriteFrequencyLow(chip, modulator, value);
+      return early && skewed;
+    case 0xB0:
+      if (early) WriteFrequencyHigh(chip, carrier, value);
+      if (early != skewed) WriteFrequencyHigh(chip, modulator, value);
+      return early && skewed;
+    case 0xC0:
+      if (early != skewed) {
+        WriteConnection(chip.slots[carrier], value);
+        WriteConnection(chip.slots[modulator], value);
+      }
+      if (early != feedback_late) WriteFeedback(chip.slots[modulator], value);
+      return early && (skewed || feedback_late);
+    default:
+      return false;
+  }
+}
+
+void WriteTimerControl(ChipState& chip, uint8_t value) {
+  if (value & 0x80) {  // IRQ reset: the other bits of this write are ignored
+    chip.timer1.flag = false;
+    chip.timer2.flag = false;
+    return;
+  }
+  auto control = [](Timer& timer, bool masked, bool start) {
+    timer.masked = masked;
+    if (masked) timer.flag = false;
+    if (start && !timer.running) timer.count = timer.preset;
+    timer.running = start;
+  };
+  control(chip.timer1, (value & 0x40) != 0, (value & 0x01) != 0);
+  control(chip.timer2, (value & 0x20) != 0, (value & 0x02) != 0);
+}
+
+void WriteRhythm(ChipState& chip, uint8_t value) {
+  const bool vibrato_deep = (value & 0x40) != 0;
+  chip.am_deep = (value & 0x80) != 0;
+  chip.rhythm = (value & 0x20) != 0;
+  chip.rhythm_keys = value & 0x1F;
+  UpdateTremolo(chip);
+  auto& s = chip.slots;
+  s[ModulatorSlot(6)].rhythm_key = (value & 0x10) != 0;  // BD
+  s[CarrierSlot(6)].rhythm_key = (value & 0x10) != 0;
+  s[ModulatorSlot(7)].rhythm_key = (value & 0x01) != 0;  // HH
+  s[CarrierSlot(7)].rhythm_key = (value & 0x08) != 0;    // SD
+  s[ModulatorSlot(8)].rhythm_key = (value & 0x04) != 0;  // TOM
+  s[CarrierSlot(8)].rhythm_key = (value & 0x02) != 0;    // TC
+  for (int i = 0; i < kSlotCount; ++i) UpdateKey(chip, i);
+  if (vibrato_deep != chip.vibrato_deep) {
+    chip.vibrato_deep = vibrato_deep;
+    for (int i = 0; i < kSlotCount; ++i) UpdateIncrement(chip, i);
+  }
+}
+
+}  // namespace
+
+void UpdateIncrement(ChipState& chip, int s) {
+  const Slot& slot = chip.slots[s];
+  int fnumber = slot.fnumber;
+  if (slot.vibrato) {
+    // Offset by vibrato position: 0, +r/2, +r, +r/2, 0, -r/2, -r, -r/2 (deep), each halved
+    // again when shallow; r is the top three F-number bits.
+    const int r = (fnumber >> 7) & 7;
+    const uint32_t position = chip.vibrato_position;
+    const int shallow = chip.vibrato_deep ? 0 : 1;
+    int offset = 0;
+    if (position & 3) offset = (position & 1) ? r >> (1 + shallow) : r >> shallow;
+    if (position & 4) offset = -offset;
+    fnumber += offset;
+  }
+  const uint32_t shifted = (static_cast<uint32_t>(fnumber) << slot.block) >> 1;
+  chip.lanes.increment[s] = (shifted * kMultiplierTimesTwo[slot.reg20 & 0x0F]) >> 1;
+}
+
+void UpdateTremolo(ChipState& chip) {
+  // A triangle over the 210 positions: 0, 1, ... 105 ... 1; deep 0..26, shallow 0..6.
+  const uint32_t p = chip.tremolo_position;
+  const uint32_t triangle = p < 105 ? p : 210 - p;
+  chip.am_value = static_cast<uint16_t>(chip.am_deep ? triangle >> 2 : triangle >> 4);
+}
+
+void ResetState(ChipState& chip) {
+  const ChipOptions options = chip.options;
+  const Tables* tables = chip.tables;
+  chip.bus.Clear();
+  BusQueue bus = std::move(chip.bus);
+  chip = ChipState{};
+  chip.bus = std::move(bus);
+  chip.options = options;
+  chip.tables = tables;
+  chip.lanes.level.fill(static_cast<uint16_t>(kMaxLevel));
+  chip.lanes.keep_phase.fill(kPhaseMask);
+  for (int i = 0; i < kSlotCount; ++i) {
+    chip.slots[i].wave = tables->wave[0].data();
+    WriteFeedback(chip.slots[i], 0);
+    UpdateRates(chip, i);  // also the envelope flags
+  }
+  // Where the free-running counters stand at sample 0 after a reset.
+  chip.eg_parity = 1;
+  chip.eg_counter = 2;
+  chip.eg_z = 1;
+  chip.eg_q = 1;
+  chip.tremolo_sub = 5;
+  chip.vibrato_counter = 6;
+  chip.noise = kNoiseAtSampleZero;
+  // The sample before sample 0, as far as the top cymbal looks back to it.
+  chip.previous_steps = tables->envelope_step[EnvelopeCounterIndex(0, 1, 1)].data();
+}
+
+bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {
+  const bool early = part == WritePart::kEarly;
+  if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
+    const int base = reg & 0xE0;
+    const int slot = SlotForOffset(reg & 0x1F);
+    if (slot == kNoSlot) return false;
+    if (early) {
+      // The waveform register's write strobe is gated by WSE at the time of the write:
+      // a dropped write is lost, and the stored waveform stays.
+      const bool gated = base == 0xE0 && !chip.waveform_select && !chip.options.waveforms_always_enabled;
+      return !gated;
+    }
+    WriteOperator(chip, slot, base, value);
+    return false;
+  }
+  if (reg >= 0xA0 && reg < 0xD0 && reg != 0xBD) {
+    const int channel = kChannelForNibble[reg & 0x0F];
+    if (channel < 0) return false;
+    const int nibble = reg & 0x0F;
+    const bool late_alias = nibble >= kFirstLateAlias && nibble <= kLastLateAlias;
+    return WriteChannel(chip, reg & 0xF0, channel, value, part, late_alias);
+  }
+  if (!early) return false;
+  switch (reg) {
+    case 0x01:  // only WSE is modelled; the LSI test bits must stay 0 in use
+      chip.waveform_select = (value & 0x20) != 0;
+      break;
+    case 0x02:
+      chip.timer1.preset = value;
+      break;
+    case 0x03:
+      chip.timer2.preset = value;
+      break;
+    case 0x04:
+      WriteTimerControl(chip, value);
+      break;
+    case 0x08:
+      chip.csm = (value & 0x80) != 0;
+      chip.note_select = (value & 0x40) != 0;
+      for (int i = 0; i < kSlotCount; ++i) UpdateRates(chip, i);
+      break;
+    case 0xBD:
+      WriteRhythm(chip, value);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace wavelorn::opl2::detail

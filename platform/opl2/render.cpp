@@ -1,0 +1,315 @@
+// The sample loop: envelopes, phases, operators, the mix and the free-running counters.
+//
+// One sample runs in three passes over the slots, which keeps the independent work of
+// the eighteen operators side by side: envelope and phase of every slot, then every
+// modulator's output, then every carrier's.
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "platform/opl2/chip_state.h"
+
+namespace wavelorn::opl2::detail {
+namespace {
+
+// The hi-hat reads the noise output (bit 22) at its slot; the snare drum reads it three
+// register steps later, which is bit 19 of the same state.
+constexpr int kHiHatNoiseBit = 22;
+constexpr int kSnareNoiseBit = 19;
+
+constexpr int kHiHatSlot = ModulatorSlot(7);
+constexpr int kSnareSlot = CarrierSlot(7);
+constexpr int kTomSlot = ModulatorSlot(8);
+constexpr int kCymbalSlot = CarrierSlot(8);
+
+// The shared counters as the slots of one sample see them.
+struct Frame {
+  const uint8_t* steps;  // envelope step per rate index
+  uint16_t am;           // tremolo attenuation
+  uint8_t csm_key;
+};
+
+// What the envelope and phase passes leave for the operators.
+struct SlotSample {
+  alignas(16) std::array<uint32_t, kLanes> phase10;      // this sample's 10-bit phase
+  alignas(16) std::array<uint16_t, kLanes> attenuation8;  // 8 x total attenuation (0..511)
+  alignas(16) std::array<int32_t, kLanes> audible;       // all ones if the output enters the sum
+};
+
+// 8 x the total attenuation, clamped at 511. The sum stays far below 2^15, so it is
+// done in 16 bits (which lets the pass over all slots run as 16-bit vectors).
+inline uint16_t Attenuation8(const SlotLanes& lanes, int i, uint16_t am) {
+  const auto sum = static_cast<int16_t>(lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]));
+  return static_cast<uint16_t>(std::min<int16_t>(sum, int16_t{kMaxLevel}) << 3);
+}
+
+// The full envelope step for one slot, for the samples where something may change. The
+// output of this sample uses the level from before the step.
+void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
+  Slot& slot = chip.slots[i];
+  SlotLanes& lanes = chip.lanes;
+  const uint32_t level = lanes.level[i];
+  const bool key = (slot.key | frame.csm_key) != 0;
+  const uint8_t state = slot.state;
+  // A rising key only restarts an envelope that is in release.
+  const bool retrigger = key && state == kRelease;
+  const uint8_t rate = slot.rate[retrigger ? uint8_t{kAttack} : state];
+  const uint32_t step = frame.steps[rate];
+  uint32_t next = level;
+  uint8_t next_state = state;
+  if (retrigger) {
+    if (rate >= kInstantRateIndex) next = 0;
+    next_state = kAttack;
+    out.audible[i] = -1;       // a restarted operator is in the sum even from silence
+    lanes.keep_phase[i] = 0;  // and its phase starts again from zero after this sample
+  } else if (state == kAttack) {
+    if (level == 0) {
+      next_state = kDecay;
+    } else if (key && step != 0 && rate < kInstantRateIndex) {
+      // Exponential approach: level decreases by ceil((level + 1) / 2^(4 - step)).
+      next = level + static_cast<uint32_t>(~static_cast<int32_t>(level) >> (4 - step));
+    }
+  } else {
+    // The sustain test is equality: a sustain level set above the present level during
+    // the decay lets the decay run on.
+    const bool reaches_sustain = state == kDecay && (level >> 4) == slot.sustain_level;
+    if (reaches_sustain) next_state = kSustain;
+    if (level >= kSilentLevel) {
+      next = kMaxLevel;  // forced silence
+    } else if (!reaches_sustain && step != 0) {
+      next = level + (1u << (step - 1));
+    }
+  }
+  if (!key) next_state = kRelease;
+  lanes.level[i] = static_cast<uint16_t>(next & kMaxLevel);
+  slot.state = next_state;
+  RefreshEnvelopeFlags(chip, i);
+}
+
+template <int kSlot>
+inline void CheckEnvelope(ChipState& chip, const Frame& frame, SlotSample& out) {
+  const SlotLanes& lanes = chip.lanes;
+  if ((frame.steps[lanes.current_rate[kSlot]] | lanes.attention[kSlot] | frame.csm_key) != 0) {
+    StepEnvelope(chip, kSlot, frame, out);
+  }
+}
+
+// Envelopes and phases of every slot for this sample. The top cymbal of rhythm mode
+// runs on the previous sample's shared counters.
+inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_frame, SlotSample& out) {
+  SlotLanes& lanes = chip.lanes;
+  for (int i = 0; i < kLanes; ++i) out.attenuation8[i] = Attenuation8(lanes, i, frame.am);
+  out.attenuation8[kCymbalSlot] = Attenuation8(lanes, kCymbalSlot, cymbal_frame.am);
+  for (int i = 0; i < kLanes; ++i) out.audible[i] = lanes.audible[i];
+  // Most slots in most samples take no envelope step and change nothing.
+  [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
+    (CheckEnvelope<kSlot>(chip, kSlot == kCymbalSlot ? cymbal_frame : frame, out), ...);
+  }(std::make_integer_sequence<int, kSlotCount>{});
+  for (int i = 0; i < kLanes; ++i) {
+    const uint32_t phase = lanes.phase[i];
+    out.phase10[i] = phase >> 9;
+    lanes.phase[i] = ((phase & lanes.keep_phase[i]) + lanes.increment[i]) & kPhaseMask;
+    lanes.keep_phase[i] = kPhaseMask;
+  }
+}
+
+// The operator output: log-sine and sign from the wave table, then attenuation and the
+// exponent in one lookup.
+inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10, uint32_t attenuation8) {
+  return tables.output[wave[phase10 & 1023] + attenuation8];
+}
+
+// The modulator of a melodic channel, with its own feedback.
+inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample& in, int index) {
+  const int32_t feedback = ((mod.out_prev1 + mod.out_prev2) >> mod.feedback_shift) & mod.feedback_mask;
+  const int32_t out =
+      Output(tables, mod.wave, in.phase10[index] + static_cast<uint32_t>(feedback), in.attenuation8[index]);
+  mod.out_prev2 = mod.out_prev1;
+  mod.out_prev1 = out;
+  return out;
+}
+
+inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
+
+// One two-operator channel. The carriers of channels 6-8 reach the output one sample
+// after everything else.
+template <int kChannel>
+inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
+  constexpr int m = ModulatorSlot(kChannel);
+  constexpr int c = CarrierSlot(kChannel);
+  const Tables& tables = *chip.tables;
+  const int32_t mod_out = ModulatorOutput(tables, chip.slots[m], in, m);
+  const Slot& car = chip.slots[c];
+  // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
+  const uint32_t modulation = static_cast<uint32_t>(mod_out & ~car.connection_mask);
+  const int32_t car_out = Output(tables, car.wave, in.phase10[c] + modulation, in.attenuation8[c]);
+  now_sum += mod_out & chip.slots[m].connection_mask & in.audible[m];
+  if constexpr (kChannel < 6) {
+    now_sum += car_out & in.audible[c];
+  } else {
+    late_sum += car_out & in.audible[c];
+  }
+}
+
+template <int... kChannel>
+inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum,
+                           std::integer_sequence<int, kChannel...>) {
+  (RenderChannel<kChannel>(chip, in, now_sum, late_sum), ...);
+}
+
+// Rhythm mode: channel 6 is the bass drum, channels 7 and 8 four single-operator voices
+// whose phases are derived from the hi-hat's and top cymbal's accumulators and the
+// noise. Every rhythm output counts twice.
+//
+// Timing, as the die shows it: the hi-hat's slot comes before the top cymbal's, so the
+// hi-hat sees the cymbal's phase of the previous sample. The top cymbal is evaluated a
+// sample ahead of its place in the mix: it uses the previous sample's hi-hat phase and
+// shared counters, and unlike the other carriers of channels 6-8 its output is not
+// delayed. The noise register steps once per slot, so the snare drum, three slots after
+// the hi-hat, reads it three steps later.
+void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
+  const Tables& tables = *chip.tables;
+  auto& s = chip.slots;
+  // Bass drum: ordinary two-operator FM, only the carrier is heard (CON only removes the
+  // modulation).
+  const int32_t bd_mod = ModulatorOutput(tables, s[ModulatorSlot(6)], in, ModulatorSlot(6));
+  const int bd = CarrierSlot(6);
+  const uint32_t bd_modulation = static_cast<uint32_t>(bd_mod & ~s[bd].connection_mask);
+  late_sum += 2 * (Output(tables, s[bd].wave, in.phase10[bd] + bd_modulation, in.attenuation8[bd]) & in.audible[bd]);
+
+  const uint32_t hh_own = in.phase10[kHiHatSlot];
+  const uint32_t tc_own = in.phase10[kCymbalSlot];
+  auto ring = [](uint32_t h, uint32_t t) {
+    return (Bit(h, 2) ^ Bit(h, 7)) | (Bit(h, 3) ^ Bit(t, 5)) | (Bit(t, 3) ^ Bit(t, 5));
+  };
+  const int32_t hh_ring = ring(hh_own, chip.tc_previous_phase10);
+  const int32_t tc_ring = ring(chip.hh_previous_phase10, tc_own);
+  const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
+  const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
+  const int32_t h8 = Bit(hh_own, 8);
+  const uint32_t hh_phase = static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
+  const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
+  const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
+
+  Slot& hh = s[kHiHatSlot];
+  Slot& tom = s[kTomSlot];
+  const int32_t hh_out = Output(tables, hh.wave, hh_phase, in.attenuation8[kHiHatSlot]);
+  const int32_t tom_out = Output(tables, tom.wave, in.phase10[kTomSlot], in.attenuation8[kTomSlot]);
+  const int32_t sd_out = Output(tables, s[kSnareSlot].wave, sd_phase, in.attenuation8[kSnareSlot]);
+  const int32_t tc_out = Output(tables, s[kCymbalSlot].wave, tc_phase, in.attenuation8[kCymbalSlot]);
+  hh.out_prev2 = hh.out_prev1;
+  hh.out_prev1 = hh_out;
+  tom.out_prev2 = tom.out_prev1;
+  tom.out_prev1 = tom_out;
+  now_sum += 2 * ((hh_out & in.audible[kHiHatSlot]) + (tom_out & in.audible[kTomSlot]) +
+                  (tc_out & in.audible[kCymbalSlot]));
+  late_sum += 2 * (sd_out & in.audible[kSnareSlot]);
+}
+
+void TickTimer(Timer& timer, bool& overflow) {
+  if (!timer.running) return;
+  if (++timer.count == 0) {  // passed 255
+    if (!timer.masked) timer.flag = true;
+    timer.count = timer.preset;
+    overflow = true;
+  }
+}
+
+void AdvanceCounters(ChipState& chip) {
+  if (chip.eg_parity) {
+    const uint32_t c = chip.eg_counter;
+    chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
+    chip.eg_q = c & 3;
+    chip.eg_counter = (c + 1) & 0x3FFFF;
+  }
+  chip.eg_parity ^= 1;
+
+  if (++chip.tremolo_sub == 64) {
+    chip.tremolo_sub = 0;
+    chip.tremolo_position = chip.tremolo_position == 209 ? 0 : chip.tremolo_position + 1;
+    UpdateTremolo(chip);
+  }
+  chip.vibrato_counter = (chip.vibrato_counter + 1) & 8191;
+  const uint32_t vibrato_position = chip.vibrato_counter >> 10;
+  if (vibrato_position != chip.vibrato_position) {
+    chip.vibrato_position = vibrato_position;
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
+    }
+  }
+
+  // The noise register steps once per slot: 18 steps, done nine at a time
+  // (x^23 + x^9 + 1, new bit 0 = bit 22 XOR bit 8; never all zero once running).
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t n = chip.noise;
+    chip.noise = ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & 0x7FFFFF;
+  }
+
+  ++chip.sample_count;
+  chip.csm_key = 0;
+  bool timer1_overflow = false;
+  bool timer2_overflow = false;
+  const uint64_t lfo = chip.sample_count + 5;
+  if ((lfo & 3) == 0) TickTimer(chip.timer1, timer1_overflow);
+  if ((lfo & 15) == 0) TickTimer(chip.timer2, timer2_overflow);
+  // CSM: every timer 1 overflow keys every channel on for one sample.
+  if (timer1_overflow && chip.csm) chip.csm_key = 1;
+}
+
+inline int16_t RenderSample(ChipState& chip) {
+  const Tables& tables = *chip.tables;
+  const Frame frame{tables.envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
+                                                              static_cast<int>(chip.eg_z),
+                                                              static_cast<int>(chip.eg_q))]
+                        .data(),
+                    chip.am_value, chip.csm_key};
+  const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
+  SlotSample in;
+  RunSlots(chip, frame, chip.rhythm ? previous : frame, in);
+
+  int32_t now_sum = 0;
+  int32_t late_sum = 0;
+  if (chip.rhythm) {
+    RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, 6>{});
+    RenderRhythm(chip, in, now_sum, late_sum);
+  } else {
+    RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, kChannelCount>{});
+  }
+  chip.hh_previous_phase10 = in.phase10[kHiHatSlot];
+  chip.tc_previous_phase10 = in.phase10[kCymbalSlot];
+  chip.previous_steps = frame.steps;
+  chip.previous_am_value = frame.am;
+  chip.previous_csm_key = frame.csm_key;
+  const int32_t total = now_sum + chip.delayed_sum;
+  chip.delayed_sum = late_sum;
+  AdvanceCounters(chip);
+  return static_cast<int16_t>(std::clamp(total, -32768, 32767));
+}
+
+}  // namespace
+
+void RefreshEnvelopeFlags(ChipState& chip, int i) {
+  const Slot& slot = chip.slots[i];
+  SlotLanes& lanes = chip.lanes;
+  const uint32_t level = lanes.level[i];
+  const uint8_t state = slot.state;
+  const bool in_release = state == kRelease;
+  const bool silent = state != kAttack && level >= kSilentLevel;
+  const bool attention = state == kAttack || (slot.key != 0) == in_release ||
+                         (state == kDecay && (level >> 4) == slot.sustain_level) ||
+                         (silent && level != kMaxLevel);
+  lanes.attention[i] = attention ? 1 : 0;
+  lanes.audible[i] = silent ? 0 : -1;
+  lanes.current_rate[i] = slot.rate[state];
+}
+
+void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
+  if (dac) {
+    for (size_t i = 0; i < count; ++i) out[i] = DacOutput(RenderSample(chip));
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = RenderSample(chip);
+  }
+}
+
+}  // namespace wavelorn::opl2::detail

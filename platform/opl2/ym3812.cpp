@@ -1,0 +1,69 @@
+#include "platform/opl2/ym3812.h"
+
+#include <cassert>
+
+#include "platform/opl2/chip_state.h"
+
+namespace wavelorn::opl2 {
+
+Ym3812::Ym3812(ChipOptions options) : state_(std::make_unique<detail::ChipState>()) {
+  state_->options = options;
+  state_->tables = &detail::GetTables();
+  Reset();
+}
+
+Ym3812::~Ym3812() = default;
+
+void Ym3812::Reset() { detail::ResetState(*state_); }
+
+void Ym3812::Write(uint8_t reg, uint8_t value) { state_->bus.Push(state_->sample_count, reg, value); }
+
+uint8_t Ym3812::ReadStatus() const {
+  const detail::ChipState& chip = *state_;
+  uint8_t status = 0x06;  // the YM3812's idle low bits
+  if (chip.timer1.flag) status |= 0x40;
+  if (chip.timer2.flag) status |= 0x20;
+  if (chip.timer1.flag || chip.timer2.flag) status |= 0x80;
+  return status;
+}
+
+void Ym3812::Render(int16_t* out, size_t count, bool dac) {
+  detail::ChipState& chip = *state_;
+  while (count > 0) {
+    if (chip.has_late_write) {
+      detail::ApplyWrite(chip, chip.late_write.reg, chip.late_write.value, detail::WritePart::kLate);
+      chip.has_late_write = false;
+    }
+    // The bus spaces writes by more than a sample, so at most one arrives per sample.
+    if (!chip.bus.empty() && chip.bus.front().sample <= chip.sample_count) {
+      const detail::PendingWrite write = chip.bus.front();
+      chip.bus.PopFront();
+      assert(chip.bus.empty() || chip.bus.front().sample > chip.sample_count);
+      if (detail::ApplyWrite(chip, write.reg, write.value, detail::WritePart::kEarly)) {
+        chip.late_write = write;
+        chip.has_late_write = true;
+      }
+    }
+    // Render up to the next sample at which a write (or its late part) lands.
+    size_t run = count;
+    if (chip.has_late_write) {
+      run = 1;
+    } else if (!chip.bus.empty()) {
+      const uint64_t until = chip.bus.front().sample - chip.sample_count;
+      if (until < run) run = static_cast<size_t>(until);
+    }
+    detail::RenderSamples(chip, out, run, dac);
+    out += run;
+    count -= run;
+  }
+}
+
+void Ym3812::Generate(int16_t* out, size_t count) { Render(out, count, true); }
+
+void Ym3812::GenerateAccumulator(int16_t* out, size_t count) { Render(out, count, false); }
+
+uint64_t Ym3812::sample_count() const { return state_->sample_count; }
+
+size_t Ym3812::pending_write_count() const { return state_->bus.size(); }
+
+}  // namespace wavelorn::opl2
