@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/audio/resampler.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -92,7 +93,20 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
   };
 
   PlaybackState& play = tracker->playback;
+  // Positions before the first end marker: how far through the song a position is.
+  int sequence_length = 0;
+  while (sequence_length < song::kSequenceLength &&
+         song.OrderList[sequence_length] != song::kEndOfSequence)
+    ++sequence_length;
+  const auto report = [&] {
+    if (!options.progress) return;
+    const double by_time = static_cast<double>(clock.samples) / static_cast<double>(max_samples);
+    const double by_position =
+        sequence_length > 0 ? static_cast<double>(play.SequencePosition) / sequence_length : 0.0;
+    options.progress(std::min(1.0, options.stop_at_wrap ? std::max(by_time, by_position) : by_time));
+  };
   while (clock.samples < max_samples) {
+    if (play.CurrentRow == 0) report();
     const double wait_s = SecondsUntilRowDue(*tracker);
     render_to(clock.samples + static_cast<uint64_t>(std::ceil(wait_s * opl2::kSampleRateHz)));
     if (clock.samples >= max_samples) break;
@@ -118,10 +132,37 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
     ++result.rows_played;
   }
   if (!options.stop_at_wrap) render_to(max_samples);
+  if (options.progress) options.progress(1.0);
   result.log.total_chip_samples = clock.samples;
   // Only a run that ends at the wrap loops cleanly back to the first row.
   if (!result.wrapped) result.log.has_loop = false;
   return result;
+}
+
+std::vector<int16_t> ResampleFromChip(const std::vector<int16_t>& chip_samples, int rate_hz) {
+  platform::audio::Resampler resampler(opl2::kSampleRateHz, rate_hz);
+  std::vector<int16_t> out(static_cast<size_t>(
+      static_cast<double>(chip_samples.size()) * resampler.ratio() + 4096));
+  size_t used = 0;
+  size_t written = 0;
+  while (used < chip_samples.size()) {
+    const auto result = resampler.Process(std::span(chip_samples).subspan(used),
+                                          std::span(out).subspan(written));
+    used += result.input_used;
+    written += result.output_written;
+    if (written == out.size()) out.resize(out.size() * 2);
+  }
+  for (;;) {
+    if (written == out.size()) out.resize(out.size() * 2);
+    const size_t tail = resampler.Finish(std::span(out).subspan(written));
+    if (tail == 0) break;
+    written += tail;
+  }
+  // The exact length the rates give: the filter's tail beyond it is cut.
+  const auto length = static_cast<size_t>(
+      std::llround(static_cast<double>(chip_samples.size()) * resampler.ratio()));
+  out.resize(std::min(written, length));
+  return out;
 }
 
 }  // namespace wavelorn::sound

@@ -4,6 +4,7 @@
 // the same samples on every run.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/opl2/ym3812.h"
@@ -18,6 +19,8 @@ struct RenderOptions {
   // Longest run, for songs that never wrap or when a fixed length is asked for.
   double max_seconds = 600.0;
   opl2::ChipOptions chip;
+  // Told now and then how far the run has come, 0 to 1.
+  std::function<void(double fraction)> progress;
 };
 
 struct RenderResult {
@@ -28,5 +31,8 @@ struct RenderResult {
 };
 
 RenderResult RenderSong(const song::Song& song, const RenderOptions& options);
+
+// Converts chip-rate samples to rate_hz.
+std::vector<int16_t> ResampleFromChip(const std::vector<int16_t>& chip_samples, int rate_hz);
 
 }  // namespace wavelorn::sound
