@@ -43,6 +43,19 @@ void KeyNineFmVoices(Ym3812& chip) {
   }
 }
 
+// Renders one block per iteration, after `between_blocks` (a tracker's register writes).
+template <typename Writes>
+void RenderBlocks(benchmark::State& state, Ym3812& chip, Writes between_blocks) {
+  std::array<int16_t, kBlockSamples> buffer{};
+  chip.Generate(buffer.data(), buffer.size());  // the setup writes reach the chip
+  for (auto _ : state) {
+    between_blocks();
+    chip.Generate(buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 void ReportRate(benchmark::State& state) {
   const double samples = static_cast<double>(state.iterations()) * kBlockSamples;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
@@ -52,13 +65,7 @@ void ReportRate(benchmark::State& state) {
 void BM_NineFmChannels(benchmark::State& state) {
   Ym3812 chip;
   KeyNineFmVoices(chip);
-  std::array<int16_t, kBlockSamples> buffer{};
-  chip.Generate(buffer.data(), buffer.size());  // the writes reach the chip
-  for (auto _ : state) {
-    chip.Generate(buffer.data(), buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  }
+  RenderBlocks(state, chip, [] {});
   ReportRate(state);
 }
 BENCHMARK(BM_NineFmChannels);
@@ -72,36 +79,25 @@ void BM_RhythmMode(benchmark::State& state) {
     chip.Write(static_cast<uint8_t>(0x80 + op), 0x30);  // held, slow release
   }
   chip.Write(0xBD, 0xFF);
-  std::array<int16_t, kBlockSamples> buffer{};
-  chip.Generate(buffer.data(), buffer.size());
-  for (auto _ : state) {
-    chip.Generate(buffer.data(), buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  }
+  RenderBlocks(state, chip, [] {});
   ReportRate(state);
 }
 BENCHMARK(BM_RhythmMode);
 
-// A tracker's load on the bus: every 1000 samples (about 50 rows a second) a row's worth
-// of writes: a key-off and a new note on each of the nine channels.
+// A tracker's load on the bus: every block of 1024 samples (about 50 rows a second) a
+// row's worth of writes: a key-off and a new note on each of the nine channels.
 void BM_NineFmChannelsWithNotes(benchmark::State& state) {
   Ym3812 chip;
   KeyNineFmVoices(chip);
-  std::array<int16_t, kBlockSamples> buffer{};
-  chip.Generate(buffer.data(), buffer.size());
   uint8_t note = 0;
-  for (auto _ : state) {
+  RenderBlocks(state, chip, [&] {
     for (uint8_t ch = 0; ch < 9; ++ch) {
       chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);
       chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(0x60 + note + ch * 8));
       chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x31);
     }
     note = static_cast<uint8_t>((note + 5) & 0x3F);
-    chip.Generate(buffer.data(), buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  }
+  });
   ReportRate(state);
 }
 BENCHMARK(BM_NineFmChannelsWithNotes);

@@ -98,7 +98,6 @@ struct ChipState {
   bool am_deep = false;          // 0xBD bit 7
   bool vibrato_deep = false;     // 0xBD bit 6
   bool rhythm = false;           // 0xBD bit 5
-  uint8_t rhythm_keys = 0;       // 0xBD bits 4..0
   Timer timer1;
   Timer timer2;
   uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode

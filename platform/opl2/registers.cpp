@@ -1,27 +1,11 @@
-// Register writes: the address decoder and what each register sets.
-//
-// | address   | bits                                              | scope     |
-// |-----------|---------------------------------------------------|-----------|
-// | 0x01      | 5 WSE (waveform select enable); the rest LSI test | global    |
-// | 0x02/0x03 | timer 1 / timer 2 preset                          | global    |
-// | 0x04      | 7 RST, 6 MASK-T1, 5 MASK-T2, 1 ST2, 0 ST1         | global    |
-// | 0x08      | 7 CSM, 6 NTS                                      | global    |
-// | 0x20-0x35 | 7 AM, 6 VIB, 5 EGT, 4 KSR, 3-0 MULT               | operator  |
-// | 0x40-0x55 | 7-6 KSL, 5-0 TL                                   | operator  |
-// | 0x60-0x75 | 7-4 AR, 3-0 DR                                    | operator  |
-// | 0x80-0x95 | 7-4 SL, 3-0 RR                                    | operator  |
-// | 0xA0-0xA8 | F-number bits 7-0                                 | channel   |
-// | 0xB0-0xB8 | 5 KON, 4-2 BLOCK, 1-0 F-number bits 9-8           | channel   |
-// | 0xBD      | 7 AM depth, 6 VIB depth, 5 rhythm, 4 BD 3 SD 2 TOM 1 TC 0 HH | global |
-// | 0xC0-0xC8 | 3-1 FB, 0 CON                                     | channel   |
-// | 0xE0-0xF5 | 1-0 waveform, stored only while WSE is set        | operator  |
+// Register writes: the address decoder and what each register sets (the register map
+// is in ym3812.h).
 //
 // When a write made at the start of a sample takes effect (the bus phase the queue
 // models): channel registers, CON, 0xBD and the global registers act on that sample;
 // operator registers act one sample later, and so does FB on channels 0-5. The
-// modulators of channels 0-2 take the channel registers (key, F-number, block, CON as
-// their output switch) one sample later than every other operator: the chip's skew of
-// those three channels.
+// modulators of channels 0-2 take the channel registers (key, F-number, block, CON)
+// one sample later than every other operator: the chip's skew of those three channels.
 
 #include <algorithm>
 
@@ -218,7 +202,6 @@ void WriteRhythm(ChipState& chip, uint8_t value) {
   const bool vibrato_deep = (value & 0x40) != 0;
   chip.am_deep = (value & 0x80) != 0;
   chip.rhythm = (value & 0x20) != 0;
-  chip.rhythm_keys = value & 0x1F;
   UpdateTremolo(chip);
   auto& s = chip.slots;
   s[ModulatorSlot(6)].rhythm_key = (value & 0x10) != 0;  // BD

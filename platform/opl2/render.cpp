@@ -1,8 +1,9 @@
 // The sample loop: envelopes, phases, operators, the mix and the free-running counters.
 //
-// One sample runs in three passes over the slots, which keeps the independent work of
-// the eighteen operators side by side: envelope and phase of every slot, then every
-// modulator's output, then every carrier's.
+// One sample first runs the envelopes and phases of all eighteen slots (attenuation and
+// phase as whole vectors over the padded lanes, the envelope step only where one is
+// due), then the operators channel by channel, unrolled at compile time, then the mix
+// and the counters.
 
 #include <algorithm>
 #include <bit>

@@ -147,5 +147,23 @@ TEST(Status, MaskedTimerKeepsItsFlagClear) {
   EXPECT_EQ(chip.ReadStatus(), 0x06);
 }
 
+// CSM mode: every timer 1 overflow keys every channel on for one sample, so a channel
+// whose key is off starts a note each period (here 256 ticks, 1024 samples) and lets
+// it ring out at its release rate.
+TEST(CsmMode, TimerOverflowKeysTheChannelsOn) {
+  Ym3812 chip;
+  SetUpCarrierAlone(chip, 3, OperatorRegs{.reg80 = 0x04});  // instant attack, slow release
+  chip.Write(0xA3, 0x44);
+  chip.Write(0xB3, 0x12);  // F-number 0x244, block 4, key off
+  chip.Write(0x08, 0x80);
+  chip.Write(0x02, 0x00);
+  DrainBus(chip);
+  chip.Write(0x04, 0x01);
+  const auto before = Render(chip, 1000);
+  EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](int16_t s) { return s == 0; }));
+  const auto after = Render(chip, 200);
+  EXPECT_GT(PeakMagnitude(after), 3000);
+}
+
 }  // namespace
 }  // namespace wavelorn::opl2::testing
