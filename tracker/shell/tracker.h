@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "song/song.h"
+#include "tracker/selector/selector_state.h"
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/shell/errors.h"
 #include "tracker/sound/playback_state.h"
@@ -60,6 +61,7 @@ struct Tracker {
   MenuState menu;
   shell::ErrorState errors;
   Texts texts;
+  selector::SelectorState selector;
   int CurrentOctave = 0;
 };
 
