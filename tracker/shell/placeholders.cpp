@@ -16,15 +16,6 @@ void SaveCommand(Tracker&) {}
 void NewSongCommand(Tracker&) {}
 void OptionsCommand(Tracker&) {}
 
-// Until drives are probed, start-up only gets the screen into the state the probe
-// leaves it in: 80x25 colour text, cleared, 7 on 0, cursor home.
-void DetectDrives(Tracker& tracker) {
-  InstallHandler(tracker, ErrorHandler::kSilentResume);
-  tracker.screen().SetMode(25);
-  screen::SetColours(tracker, 7, 0);
-  tracker.screen().ClearScreen();
-}
-
 // Until the library file is read, only its side effect on the song remains: the first
 // 64 instruments start empty.
 void LoadBank(Tracker& tracker) {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "song/song.h"
 #include "tracker/patterns/pattern_editor_state.h"
+#include "tracker/selector/selector_state.h"
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/shell/errors.h"
 #include "tracker/sound/playback_state.h"
@@ -61,6 +62,7 @@ struct Tracker {
   MenuState menu;
   shell::ErrorState errors;
   Texts texts;
+  selector::SelectorState selector;
   int CurrentOctave = 0;
   patterns::PatternEditorState pattern_editor;
 };

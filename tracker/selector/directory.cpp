@@ -1,0 +1,99 @@
+#include "tracker/selector/directory.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tracker/screen/keyboard.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::selector {
+namespace {
+
+constexpr int kFilterItemLength = 4;  // a dot and three letters
+constexpr char kCutMark = '~';
+
+const std::string kParentDirectory = "..";
+
+// The directory a search pattern names: everything before its last backslash.
+std::string DirectoryOf(const std::string& pattern) {
+  const size_t backslash = pattern.rfind('\\');
+  return backslash == std::string::npos ? std::string() : pattern.substr(0, backslash);
+}
+
+// A file passes when the text from its last dot on is one of the filter's items. Host
+// names may hold several dots ("song.old.hsc"): the extension is what follows the last.
+bool PassesFilter(const std::string& name, const std::string& upper_filter) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = screen::UpperCase(name.substr(dot));
+  if (extension.size() != kFilterItemLength) return false;
+  for (size_t item = 0; item + kFilterItemLength <= upper_filter.size(); item += kFilterItemLength)
+    if (upper_filter.compare(item, kFilterItemLength, extension) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string ListName(const std::string& name) {
+  const auto width = static_cast<size_t>(kListNameWidth);
+  std::string shown = platform::Utf8ToCp437(name);
+  if (shown.size() > width) {
+    const size_t dot = shown.rfind('.');
+    const bool keep_extension = dot != std::string::npos && dot > 0 && shown.size() - dot <= 4;
+    const std::string extension = keep_extension ? shown.substr(dot) : std::string();
+    shown = shown.substr(0, width - 1 - extension.size()) + kCutMark + extension;
+  }
+  shown.resize(width, ' ');
+  return shown;
+}
+
+void ReadDirectory(Tracker& tracker, std::string pattern, std::string filter) {
+  SelectorState& state = tracker.selector;
+  for (int list : {kFileList, kDirList}) {
+    state.SelectorRow[list] = 1;
+    state.SelectorOffset[list] = 0;
+  }
+  state.FileCount = 0;
+  state.DirCount = 0;
+  filter = screen::UpperCase(filter);
+  const std::string blank(kListNameWidth, ' ');
+  state.FileList.fill(blank);
+  state.DirList.fill(blank);
+  state.FileFullNames.fill({});
+  state.DirFullNames.fill({});
+
+  platform::FileSystem* files = tracker.platform.files;
+  if (files == nullptr) return;
+  std::vector<platform::DirectoryEntry> entries;
+  if (files->ListDirectory(DirectoryOf(pattern), entries) != 0) return;
+
+  // The lists have fixed room. What does not fit is left out, but the way up always
+  // stays: ".." keeps a place even among more subdirectories than fit.
+  const bool has_parent = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+    return entry.is_directory && entry.name == kParentDirectory;
+  });
+  const int room_for_subdirectories = kMaxListedDirs - (has_parent ? 1 : 0);
+  int subdirectories = 0;
+
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (entry.name.empty() || entry.name == ".") continue;
+    if (entry.is_directory) {
+      const bool parent = entry.name == kParentDirectory;
+      if (parent || subdirectories < room_for_subdirectories) {
+        if (!parent) ++subdirectories;
+        ++state.DirCount;
+        state.DirList[state.DirCount] = ListName(entry.name);
+        state.DirFullNames[state.DirCount] = entry.name;
+      }
+    } else if (state.FileCount < kMaxListedFiles && PassesFilter(entry.name, filter)) {
+      ++state.FileCount;
+      state.FileList[state.FileCount] = ListName(entry.name);
+      state.FileFullNames[state.FileCount] = entry.name;
+    }
+    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+  }
+}
+
+}  // namespace wavelorn::selector

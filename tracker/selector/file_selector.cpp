@@ -1,0 +1,324 @@
+#include "tracker/selector/file_selector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/cp437.h"
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/selector/directory.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::selector {
+namespace {
+
+constexpr int kWindowRows = 13;
+constexpr int kPathWidth = 44;  // a path this long fills the path line exactly
+constexpr const char* kSongFilter = ".HSC.DFM.HS2";
+constexpr const char* kNoFiles = "no files";
+constexpr const char* kNoDirs = "no dir's";
+
+constexpr char kTrack = '\xB0';
+constexpr char kThumb = '\xDB';
+constexpr char kSide = '\xB3';
+
+constexpr char kEnter = 13;
+constexpr char kEscape = 27;
+constexpr char kTab = 9;
+constexpr uint8_t kScanUp = 72, kScanDown = 80;
+constexpr uint8_t kScanF1 = 59, kScanF4 = 62, kScanF5 = 63, kScanF8 = 66;
+
+// One open dialog: where its box stands and what it is doing.
+struct Dialog {
+  Tracker& tracker;
+  int top = 0;
+  int left = 0;
+  int active = kFileList;
+  int thumb_row = 0;  // window row of the thumb drawn last, 0 before the first
+};
+
+bool IsExtended(const std::string& key, uint8_t scan) {
+  return key.size() == 2 && key[0] == '\0' && static_cast<uint8_t>(key[1]) == scan;
+}
+
+bool IsKey(const std::string& key, char code) { return key.size() == 1 && key[0] == code; }
+
+// F1-F4 leave for the editor of main-menu command 1-4; 0 for any other key.
+int EditorCommand(const std::string& key) {
+  for (uint8_t scan = kScanF1; scan <= kScanF4; ++scan)
+    if (IsExtended(key, scan)) return scan - kScanF1 + 1;
+  return 0;
+}
+
+// Half-way values go to the even neighbour, as the platform's rounding does.
+int RoundHalfEven(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+// Only drive numbers 1-26 name a path; anything else (before drives were detected) falls
+// back on entry 0, the start directory.
+std::string& CurrentPath(SelectorState& state) {
+  const int drive = state.CurrentDrive;
+  return state.DrivePaths[drive >= 1 && drive <= kDriveLetters ? drive : 0];
+}
+
+int ListColumn(const Dialog& d, int list) {
+  switch (list) {
+    case kFileList: return d.left + 2;
+    case kDirList: return d.left + 22;
+    default: return d.left + 44;
+  }
+}
+
+int Count(const SelectorState& state, int list) {
+  switch (list) {
+    case kFileList: return state.FileCount;
+    case kDirList: return state.DirCount;
+    default: return state.DriveCount;
+  }
+}
+
+int Selected(const SelectorState& state, int list) {
+  return state.SelectorRow[list] + state.SelectorOffset[list];
+}
+
+// Entry n of a list as its window shows it: a blank, the entry, a blank; entries past
+// the end of the list are blanks.
+std::string EntryText(const SelectorState& state, int list, int n) {
+  const bool listed = n >= 1 && n <= Count(state, list);
+  std::string entry;
+  switch (list) {
+    case kFileList: entry = listed ? state.FileList[n] : std::string(kListNameWidth, ' '); break;
+    case kDirList: entry = listed ? state.DirList[n] : std::string(kListNameWidth, ' '); break;
+    default: entry = listed ? state.DriveList[n] : std::string(2, ' '); break;
+  }
+  return " " + entry + " ";
+}
+
+int ScreenRow(const Dialog& d, int window_row) { return d.top + 2 + window_row; }
+
+void DrawWindow(Dialog& d, int list) {
+  const SelectorState& state = d.tracker.selector;
+  screen::SetColours(d.tracker, 0, 7);
+  for (int i = 1; i <= kWindowRows; ++i)
+    screen::PrintAt(d.tracker, ScreenRow(d, i), ListColumn(d, list),
+                    EntryText(state, list, state.SelectorOffset[list] + i));
+}
+
+void PlaceCursor(Dialog& d, int row, int column) {
+  platform::TextScreen& vga = d.tracker.screen();
+  vga.SetCursor(row, column);
+  vga.SetCursorVisible(true);
+}
+
+// The thumb stands where the selected file lies in the whole list.
+void DrawThumb(Dialog& d) {
+  const SelectorState& state = d.tracker.selector;
+  const float share = static_cast<float>(Selected(state, kFileList)) / static_cast<float>(state.FileCount);
+  int thumb = RoundHalfEven(share * static_cast<float>(kWindowRows));
+  thumb = std::clamp(thumb, 1, kWindowRows);
+  if (thumb == d.thumb_row) return;
+  screen::SetColours(d.tracker, 0, 7);
+  for (int i = 1; i <= kWindowRows; ++i) screen::PrintAt(d.tracker, ScreenRow(d, i), d.left + 20, {&kTrack, 1});
+  screen::PrintAt(d.tracker, ScreenRow(d, thumb), d.left + 20, {&kThumb, 1});
+  d.thumb_row = thumb;
+}
+
+// Prints the active list's selected entry in the colours in effect: 7 on 0 shows the
+// highlight, 0 on 7 takes it away.
+void ShowSelection(Dialog& d) {
+  const SelectorState& state = d.tracker.selector;
+  const int list = d.active;
+  const int row = ScreenRow(d, state.SelectorRow[list]);
+  screen::PrintAt(d.tracker, row, ListColumn(d, list), EntryText(state, list, Selected(state, list)));
+  switch (list) {
+    case kFileList:
+      if (state.FileCount > 0) DrawThumb(d);
+      d.tracker.screen().SetCursorShape(5, 6);
+      PlaceCursor(d, row, d.left + 3);
+      break;
+    case kDirList: PlaceCursor(d, row, d.left + 23); break;
+    default: PlaceCursor(d, row, d.left + 45); break;
+  }
+}
+
+void RemoveHighlight(Dialog& d) {
+  screen::SetColours(d.tracker, 0, 7);
+  ShowSelection(d);
+}
+
+void DrawBox(Dialog& d) {
+  Tracker& tracker = d.tracker;
+  const int r = d.top;
+  const int c = d.left;
+  screen::SetColours(tracker, 0, 7);
+  tracker.screen().SetCursorVisible(false);
+  screen::PrintAt(tracker, r, c, "\xDA" + std::string(50, '\xC4') + "\xBF");
+  for (int row = r + 1; row <= r + 15; ++row)
+    screen::PrintAt(tracker, row, c, kSide + std::string(50, ' ') + kSide);
+  screen::PrintAt(tracker, r + 1, c + 1, "Path:");
+  screen::PrintAt(tracker, r + 2, c,
+                  "\xC6" + std::string(20, '\xCD') + "\xD1" + std::string(20, '\xCD') + "\xD1" +
+                      std::string(8, '\xCD') + "\xB5");
+  for (int i = 1; i <= kWindowRows; ++i)
+    screen::PrintAt(tracker, ScreenRow(d, i), c + 20, kTrack + (kSide + std::string(20, ' ')) + kSide);
+  screen::PrintAt(tracker, r + 16, c,
+                  "\xC0" + std::string(20, '\xC4') + "\xC1" + std::string(20, '\xC4') + "\xC1" +
+                      std::string(8, '\xC4') + "\xD9");
+}
+
+// The path, a backslash and blanks to 45 characters. A longer path runs on past the
+// box, but only to the screen's edge: it must not wrap onto the box's own rows. What a
+// longer path left beside the box is put back first, frame side and screen beneath.
+void DrawPathLine(Dialog& d) {
+  Tracker& tracker = d.tracker;
+  platform::TextScreen& vga = tracker.screen();
+  const int row = d.top + 1;
+  const int column = d.left + 6;
+  const int right_side = d.left + 51;
+  if (row < 1 || row > vga.rows()) return;
+  for (int c = std::max(right_side + 1, 1); c <= platform::kScreenColumns; ++c)
+    vga.At(0, row, c) = vga.At(screen::kFullScreenSavePage, row, c);
+  screen::SetColours(tracker, 0, 7);
+  if (right_side <= platform::kScreenColumns) screen::PrintAt(tracker, row, right_side, {&kSide, 1});
+
+  const std::string path = platform::Utf8ToCp437(CurrentPath(tracker.selector));
+  const int length = std::min(static_cast<int>(path.size()), kPathWidth);
+  std::string line = path + "\\" + std::string(static_cast<size_t>(kPathWidth - length), ' ');
+  const int room = platform::kScreenColumns - column + 1;
+  if (room <= 0) return;
+  if (static_cast<int>(line.size()) > room) line.resize(static_cast<size_t>(room));
+  screen::SetColours(tracker, 8, 7);
+  screen::PrintAt(tracker, row, column, line);
+}
+
+void Read(Dialog& d) {
+  Tracker& tracker = d.tracker;
+  SelectorState& state = tracker.selector;
+  state.SelectorRow[kDriveList] = 1;
+  state.SelectorOffset[kDriveList] = 0;
+  DrawPathLine(d);
+  ReadDirectory(tracker, CurrentPath(state) + "\\*.*", kSongFilter);
+  if (state.FileCount == 0) {
+    state.FileList[1] = ListName(kNoFiles);
+    state.FileCount = 1;
+  }
+  if (state.DirCount == 0) {
+    state.DirList[1] = ListName(kNoDirs);
+    state.DirCount = 1;
+  }
+  for (int list : {kFileList, kDirList, kDriveList}) DrawWindow(d, list);
+  d.active = kFileList;
+}
+
+void MoveUp(Dialog& d) {
+  SelectorState& state = d.tracker.selector;
+  const int list = d.active;
+  RemoveHighlight(d);
+  if (--state.SelectorRow[list] == 0) {
+    state.SelectorRow[list] = 1;
+    --state.SelectorOffset[list];
+    DrawWindow(d, list);
+  }
+}
+
+void MoveDown(Dialog& d) {
+  SelectorState& state = d.tracker.selector;
+  const int list = d.active;
+  RemoveHighlight(d);
+  if (++state.SelectorRow[list] == kWindowRows + 1) {
+    state.SelectorRow[list] = kWindowRows;
+    ++state.SelectorOffset[list];
+    DrawWindow(d, list);
+  }
+}
+
+// What Enter asks for.
+enum class Choice { kNothing, kReread, kFile };
+
+Choice Enter(Dialog& d, std::string& result) {
+  SelectorState& state = d.tracker.selector;
+  const int selected = Selected(state, d.active);
+  switch (d.active) {
+    case kDriveList:
+      // With no drive detected there is nothing to change to.
+      if (selected > state.DriveCount) return Choice::kNothing;
+      state.CurrentDrive = state.DriveList[selected][0] - 'A' + 1;
+      return Choice::kReread;
+    case kDirList: {
+      const std::string& name = state.DirFullNames[selected];
+      if (name.empty()) return Choice::kNothing;  // "no dir's"
+      std::string& path = CurrentPath(state);
+      if (name == "..") {
+        const size_t backslash = path.rfind('\\');
+        if (backslash != std::string::npos) path.erase(backslash);
+      } else {
+        path += "\\" + name;
+      }
+      return Choice::kReread;
+    }
+    default: {
+      const std::string& name = state.FileFullNames[selected];
+      if (name.empty()) return Choice::kNothing;  // "no files"
+      result = CurrentPath(state) + "\\" + name;
+      screen::CopyPage(d.tracker, screen::kFullScreenSavePage, 0);
+      return Choice::kFile;
+    }
+  }
+}
+
+// The selection loop. Returns true when the directory is to be read again, false when
+// the dialog closes.
+bool Select(Dialog& d, std::string& result) {
+  Tracker& tracker = d.tracker;
+  for (;;) {
+    screen::SetColours(tracker, 7, 0);
+    ShowSelection(d);
+    const int count = Count(tracker.selector, d.active);
+    for (bool moved = false; !moved;) {
+      const std::string key = screen::PollKey(tracker);
+      if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+      const int selected = Selected(tracker.selector, d.active);
+      if (IsKey(key, kEscape)) return false;
+      if (IsExtended(key, kScanUp) && selected > 1) {
+        MoveUp(d);
+        moved = true;
+      } else if (IsExtended(key, kScanDown) && selected < count) {
+        MoveDown(d);
+        moved = true;
+      } else if (IsKey(key, kTab)) {
+        RemoveHighlight(d);
+        d.active = d.active % 3 + 1;
+        DrawWindow(d, d.active);
+        moved = true;
+      } else if (IsKey(key, kEnter)) {
+        switch (Enter(d, result)) {
+          case Choice::kNothing: break;
+          case Choice::kReread: return true;
+          case Choice::kFile: return false;
+        }
+      } else if (const int command = EditorCommand(key)) {
+        screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
+        tracker.menu.PendingCommand = command;
+        return false;
+      } else if (IsExtended(key, kScanF5) && !tracker.playback.IsPlaying) {
+        shell::PlaySong(tracker);
+      } else if (IsExtended(key, kScanF8)) {
+        shell::StopSong(tracker);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void FileSelector(Tracker& tracker, int top, int left, std::string& result) {
+  Dialog d{tracker, top, left};
+  screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
+  DrawBox(d);
+  do {
+    Read(d);
+  } while (Select(d, result));
+}
+
+}  // namespace wavelorn::selector

@@ -1,0 +1,20 @@
+#pragma once
+// The dialog in which the user picks the song file to load: song files, subdirectories
+// and drives side by side in one box.
+
+#include <string>
+
+namespace wavelorn {
+struct Tracker;
+}
+
+namespace wavelorn::selector {
+
+// Opens the box with its top-left corner at (top, left), on the directory DrivePaths
+// holds for CurrentDrive. On Enter on a file, result becomes the file's full name
+// ("C:\srv\music\Song.hsc") and the screen is restored. F1-F4 restore the screen, set
+// PendingCommand and leave result as it was; so does Esc, which leaves the box on
+// screen for the caller to remove. Where the user walked to stays for the next call.
+void FileSelector(Tracker& tracker, int top, int left, std::string& result);
+
+}  // namespace wavelorn::selector
