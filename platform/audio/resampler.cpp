@@ -11,18 +11,22 @@ double ResamplerLookaheadS(double output_rate_hz) {
   return output_rate_hz >= 44100 ? 0.006 : 0.010;
 }
 
-Resampler::Resampler(double input_rate_hz, double output_rate_hz)
+Resampler::Resampler(double input_rate_hz, double output_rate_hz, ResamplerUse use)
     : input_rate_hz_(input_rate_hz), output_rate_hz_(output_rate_hz) {
+  const bool live = use == ResamplerUse::kLive;
   soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
   // Dither would make two renders of one song differ.
   io.flags |= SOXR_NO_DITHER;
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_24_BITQ | SOXR_MINIMUM_PHASE, 0);
+  const soxr_quality_spec_t quality =
+      soxr_quality_spec(live ? SOXR_24_BITQ | SOXR_MINIMUM_PHASE : SOXR_HQ, 0);
   // The smallest transform blocks: libsoxr otherwise gathers up to 18 ms of input
   // before it outputs anything, and the chip would have to run that far ahead. (At 28
   // bits it gathers 14 ms at 44.1 kHz even so.)
   soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-  runtime.log2_min_dft_size = 8;
-  runtime.log2_large_dft_size = 8;
+  if (live) {
+    runtime.log2_min_dft_size = 8;
+    runtime.log2_large_dft_size = 8;
+  }
   soxr_error_t error = nullptr;
   soxr_ = soxr_create(input_rate_hz, output_rate_hz, 1, &error, &io, &quality, &runtime);
   if (error != nullptr) {

@@ -18,10 +18,14 @@ namespace wavelorn::platform::audio {
 // stages for the low rates hold more.
 double ResamplerLookaheadS(double output_rate_hz);
 
+// Live sound wants the least delay; a file render wants throughput and a linear-phase
+// filter, and has no deadline.
+enum class ResamplerUse { kLive, kOffline };
+
 class Resampler {
  public:
   // Throws std::runtime_error if libsoxr refuses the rates.
-  Resampler(double input_rate_hz, double output_rate_hz);
+  Resampler(double input_rate_hz, double output_rate_hz, ResamplerUse use = ResamplerUse::kLive);
   ~Resampler();
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;

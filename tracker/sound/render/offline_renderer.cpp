@@ -140,7 +140,7 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
 }
 
 std::vector<int16_t> ResampleFromChip(const std::vector<int16_t>& chip_samples, int rate_hz) {
-  platform::audio::Resampler resampler(opl2::kSampleRateHz, rate_hz);
+  platform::audio::Resampler resampler(opl2::kSampleRateHz, rate_hz, platform::audio::ResamplerUse::kOffline);
   std::vector<int16_t> out(static_cast<size_t>(
       static_cast<double>(chip_samples.size()) * resampler.ratio() + 4096));
   size_t used = 0;

@@ -1,0 +1,64 @@
+// The offline renderer on a busy song: all nine channels playing a note on every row at
+// the fastest tempo, with slides and volume effects, resampled to 48000 Hz.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "tracker/sound/render/offline_renderer.h"
+
+namespace {
+
+using namespace wavelorn;
+
+std::unique_ptr<song::Song> BusySong() {
+  auto s = std::make_unique<song::Song>();
+  for (int i = 0; i < 9; ++i) {
+    // FM pairs with feedback, vibrato and tremolo on the carrier, quick decays.
+    s->InstrumentTable[i] = {0xE1, 0x21, 0x00, static_cast<uint8_t>(0x10 + i), 0xF4, 0xF3,
+                             0x26, 0x36, static_cast<uint8_t>(0x0A | (i & 1)), 0, 0, 0};
+  }
+  for (int p = 0; p < 4; ++p) s->OrderList[p] = p;
+  s->OrderList[4] = 255;
+  for (int p = 0; p < 4; ++p) {
+    for (int row = 0; row < 64; ++row) {
+      for (int c = 0; c < 9; ++c) {
+        const int offset = song::CellOffset(row, c);
+        s->Patterns[p][offset] = static_cast<uint8_t>(1 + (row * 5 + c * 7 + p * 3) % 96);
+        s->Patterns[p][offset + 1] = static_cast<uint8_t>((row + c) % 4 == 0 ? 0x12 : (row % 8 == 0 ? 0xA8 : 0));
+      }
+    }
+  }
+  s->Patterns[0][1] = 0xF0;  // tempo 0: a row on every timer tick
+  s->InitialTempo = 0;
+  return s;
+}
+
+void BM_RenderBusySong(benchmark::State& state) {
+  const auto song = BusySong();
+  double audio_s = 0;
+  for (auto _ : state) {
+    const sound::RenderResult result = sound::RenderSong(*song, {});
+    const auto pcm = sound::ResampleFromChip(result.chip_samples, 48000);
+    benchmark::DoNotOptimize(pcm.data());
+    audio_s += static_cast<double>(pcm.size()) / 48000.0;
+  }
+  state.counters["realtime_factor"] = benchmark::Counter(audio_s, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderBusySong)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+void BM_RenderBusySongChipOnly(benchmark::State& state) {
+  const auto song = BusySong();
+  double audio_s = 0;
+  for (auto _ : state) {
+    const sound::RenderResult result = sound::RenderSong(*song, {});
+    benchmark::DoNotOptimize(result.chip_samples.data());
+    audio_s += static_cast<double>(result.chip_samples.size()) / opl2::kSampleRateHz;
+  }
+  state.counters["realtime_factor"] = benchmark::Counter(audio_s, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderBusySongChipOnly)->Unit(benchmark::kMillisecond);
+}  // namespace
