@@ -18,7 +18,7 @@ std::unique_ptr<song::Song> BusySong() {
     s->InstrumentTable[i] = {0xE1, 0x21, 0x00, static_cast<uint8_t>(0x10 + i), 0xF4, 0xF3,
                              0x26, 0x36, static_cast<uint8_t>(0x0A | (i & 1)), 0, 0, 0};
   }
-  for (int p = 0; p < 4; ++p) s->OrderList[p] = p;
+  for (int16_t p = 0; p < 4; ++p) s->OrderList[p] = p;
   s->OrderList[4] = 255;
   for (int p = 0; p < 4; ++p) {
     for (int row = 0; row < 64; ++row) {
