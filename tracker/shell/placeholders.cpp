@@ -27,10 +27,6 @@ void DetectDrives(Tracker& tracker) {
   tracker.screen().ClearScreen();
 }
 
-// Until the library file is read, only its side effect on the song remains: the first
-// 64 instruments start empty.
-void LoadBank(Tracker& tracker) {
-  for (int i = 0; i < 64; ++i) tracker.song.InstrumentTable[i].fill(0);
-}
+void ResetPatternView(Tracker&) {}
 
 }  // namespace wavelorn::shell

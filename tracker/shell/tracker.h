@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "song/bank.h"
 #include "song/song.h"
+#include "tracker/instruments/naming.h"
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/shell/errors.h"
 #include "tracker/sound/playback_state.h"
@@ -53,6 +55,8 @@ struct Tracker {
   platform::TextScreen& screen() { return *platform.screen; }
 
   song::Song song;
+  song::InstrumentBank bank;          // the instrument library in memory
+  instruments::InstrumentNames naming;
   song::ChannelState ChannelState{};
   std::array<int16_t, 109> ChannelRegisterMap{};
   sound::PlaybackState playback;
