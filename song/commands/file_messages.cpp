@@ -13,13 +13,17 @@ constexpr int kFrameInsideWidth = 38;
 
 }  // namespace
 
-void ShowFileMessage(Tracker& tracker, std::string_view message) {
+void DrawMessage(Tracker& tracker, int column, int foreground, std::string_view text) {
   screen::CopyPage(tracker, 0, screen::kMessageSavePage);
   screen::DrawFrame(tracker);
-  screen::SetColours(tracker, 12, 4);
-  const int column = kFrameInsideColumn + (kFrameInsideWidth - static_cast<int>(message.size())) / 2;
+  screen::SetColours(tracker, foreground, tracker.screen().background());
   tracker.screen().SetCursor(kMessageRow, column);
-  screen::PrintLine(tracker, message);
+  screen::PrintLine(tracker, text);
+}
+
+void ShowFileMessage(Tracker& tracker, std::string_view message) {
+  const int column = kFrameInsideColumn + (kFrameInsideWidth - static_cast<int>(message.size())) / 2;
+  DrawMessage(tracker, column, 12, message);
   screen::WaitKey(tracker);
   screen::CopyPage(tracker, screen::kMessageSavePage, 0);
 }

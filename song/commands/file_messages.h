@@ -15,7 +15,10 @@ inline constexpr std::string_view kImportFailure = "Error importing. Converter f
 inline constexpr std::string_view kWriteFailure = "Error writing. Disk full!?";
 inline constexpr std::string_view kBankFailure = "Error saving WAVELORN.BNK!?";
 
-// Centred in the frame; the screen under it comes back afterwards.
+// Saves the screen in page 3 and draws the message frame with `text` at row 24 from
+// `column`, in `foreground` on the frame's background.
+void DrawMessage(Tracker& tracker, int column, int foreground, std::string_view text);
+// A message centred in the frame until a key is pressed; the screen under it comes back.
 void ShowFileMessage(Tracker& tracker, std::string_view message);
 
 }  // namespace wavelorn::filecommands

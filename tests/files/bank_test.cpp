@@ -137,6 +137,7 @@ TEST(LibraryFile, ALibraryThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   s.keys().Then([&] { EXPECT_EQ(s.host.TextAt(24, 26, 27), "Error saving WAVELORN.BNK!?"); });
   s.keys().Type("x");
   s.RunProcedure([&] { shell::SaveBank(s.tracker); });
+  EXPECT_TRUE(s.keys().script_empty());
   EXPECT_FALSE(s.exit_code);
   EXPECT_EQ(s.dir.Read("WAVELORN.BNK"), BankFile(1, 1));
   EXPECT_EQ(s.host.TextAt(24, 26, 27), std::string(27, ' ')) << "the screen under the message is back";

@@ -90,4 +90,28 @@ struct FileSession : Session {
   }
 };
 
+// Page 0 as characters and attributes, a row a line: equal snapshots look the same.
+inline std::vector<std::string> Snapshot(const platform::HeadlessPlatform& host) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 50; ++row) {
+    std::string cells;
+    for (int column = 1; column <= 80; ++column) {
+      cells += static_cast<char>(host.screen.At(row, column).character);
+      cells += static_cast<char>(host.screen.At(row, column).attribute);
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The rows in which the screen differs from a snapshot, as they look now: empty when
+// the screen is as it was.
+inline std::string ChangedRows(const platform::HeadlessPlatform& host, const std::vector<std::string>& before) {
+  const std::vector<std::string> now = Snapshot(host);
+  std::string changed;
+  for (int row = 1; row <= 50; ++row)
+    if (now[row - 1] != before[row - 1]) changed += host.Dump(row, row);
+  return changed;
+}
+
 }  // namespace wavelorn::testing

@@ -3,6 +3,7 @@
 
 #include "song/song.h"
 #include "tracker/screen/screen.h"
+#include "tracker/selector/file_selector.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
 #include "tracker/shell/tracker.h"
@@ -13,8 +14,6 @@ void SequenceEditor(Tracker&) {}
 void PatternEditor(Tracker&) {}
 void InstrumentsEditor(Tracker&) {}
 void InstrumentLibrary(Tracker&) {}
-void LoadCommand(Tracker&) {}
-void SaveCommand(Tracker&) {}
 void NewSongCommand(Tracker&) {}
 void OptionsCommand(Tracker&) {}
 
@@ -30,3 +29,12 @@ void DetectDrives(Tracker& tracker) {
 void ResetPatternView(Tracker&) {}
 
 }  // namespace wavelorn::shell
+
+namespace wavelorn::selector {
+
+// Until the dialog lands it saves the screen as the dialog does and chooses nothing.
+void FileSelector(Tracker& tracker, int, int, std::string&) {
+  screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
+}
+
+}  // namespace wavelorn::selector
