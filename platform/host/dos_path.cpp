@@ -9,26 +9,26 @@ namespace {
 constexpr int kBadFileName = 64;
 constexpr int kDeviceUnavailable = 68;
 
-using Parts = std::vector<std::string>;
+using Components = std::vector<std::string>;
 
-Parts Split(const std::string& text, bool dos) {
-  Parts parts;
-  std::string part;
+Components Split(const std::string& text, bool dos) {
+  Components components;
+  std::string component;
   for (char ch : text) {
     if (ch == '/' || (dos && ch == '\\')) {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
+      if (!component.empty()) components.push_back(component);
+      component.clear();
     } else {
-      part += ch;
+      component += ch;
     }
   }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  if (!component.empty()) components.push_back(component);
+  return components;
 }
 
-std::string Join(const Parts& parts) {
+std::string Join(const Components& components) {
   std::string path;
-  for (const std::string& part : parts) path += "/" + part;
+  for (const std::string& component : components) path += "/" + component;
   return path.empty() ? "/" : path;
 }
 
@@ -40,16 +40,16 @@ const DriveMount* FindDrive(const std::vector<DriveMount>& drives, char letter) 
   return nullptr;
 }
 
-bool StartsWith(const Parts& path, const Parts& prefix) {
+bool StartsWith(const Components& path, const Components& prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
 // The drive holding the path most closely (drives may nest: C: is the root of all).
-const DriveMount* HoldingDrive(const std::vector<DriveMount>& drives, const Parts& path) {
+const DriveMount* HoldingDrive(const std::vector<DriveMount>& drives, const Components& path) {
   const DriveMount* best = nullptr;
   size_t best_depth = 0;
   for (const DriveMount& drive : drives) {
-    const Parts root = Split(drive.host_directory, false);
+    const Components root = Split(drive.host_directory, false);
     if (StartsWith(path, root) && (best == nullptr || root.size() > best_depth)) {
       best = &drive;
       best_depth = root.size();
@@ -58,8 +58,8 @@ const DriveMount* HoldingDrive(const std::vector<DriveMount>& drives, const Part
   return best;
 }
 
-// Walks `steps` from `start`, never above its first `floor` parts.
-Parts Walk(Parts start, size_t floor, const Parts& steps) {
+// Walks `steps` from `start`, never above its first `floor` components.
+Components Walk(Components start, size_t floor, const Components& steps) {
   for (const std::string& step : steps) {
     if (step == ".") continue;
     if (step == "..") {
@@ -76,7 +76,7 @@ Parts Walk(Parts start, size_t floor, const Parts& steps) {
 int HostPathOf(const PathContext& context, const std::string& dos_name, std::string& host_path,
                bool* at_drive_root) {
   if (dos_name.empty() || dos_name.find('\0') != std::string::npos) return kBadFileName;
-  const Parts base = Split(context.base_directory, false);
+  const Components base = Split(context.base_directory, false);
   const DriveMount* current = HoldingDrive(context.drives, base);
   const size_t current_floor = current ? Split(current->host_directory, false).size() : 0;
 
@@ -88,9 +88,9 @@ int HostPathOf(const PathContext& context, const std::string& dos_name, std::str
     rest = rest.substr(2);
   }
   const bool rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  const Parts steps = Split(rest, true);
+  const Components steps = Split(rest, true);
 
-  Parts walked;
+  Components walked;
   size_t floor = 0;
   if (drive != nullptr) {
     // A drive letter always starts at the drive's root, so "C:" is the root of C as in
@@ -98,7 +98,7 @@ int HostPathOf(const PathContext& context, const std::string& dos_name, std::str
     walked = Split(drive->host_directory, false);
     floor = walked.size();
   } else if (rooted) {
-    walked = current ? Split(current->host_directory, false) : Parts{};
+    walked = current ? Split(current->host_directory, false) : Components{};
     floor = walked.size();
   } else {
     walked = base;
@@ -111,7 +111,7 @@ int HostPathOf(const PathContext& context, const std::string& dos_name, std::str
 }
 
 std::string DosPathOf(const std::vector<DriveMount>& drives, const std::string& host_path) {
-  const Parts path = Split(host_path, false);
+  const Components path = Split(host_path, false);
   const DriveMount* drive = HoldingDrive(drives, path);
   if (drive == nullptr) return {};
   std::string dos = std::string(1, drive->letter) + ":";
