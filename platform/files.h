@@ -1,43 +1,72 @@
 #pragma once
 // The DOS file services the tracker and the converter use, on the host's file system.
-// Every operation returns 0 or one of the run-time error numbers the error trap shows
-// (53 file not found, 61 disk full, 70 permission denied, 76 path not found, ...).
+// Every operation that can fail returns 0 or one of the run-time error numbers the
+// error trap shows (53 file not found, 61 disk full, 70 permission denied, 76 path not
+// found, ...).
+//
+// Names are DOS-style: "C:\MUSIC\SONG.HSC" on a drive, "\MUSIC\SONG.HSC" rooted on the
+// current drive, or relative ("SONG.HSC", "MUSIC\SONG.HSC"), looked up in the current
+// directory. "/" is taken as a separator too. Case is kept: the host's file system may
+// tell SONG.HSC and song.hsc apart.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wavelorn::platform {
 
 struct DirectoryEntry {
-  std::string name;  // as the host stores it, case kept
+  std::string name;  // as the host stores it, case kept, any length
   bool is_directory = false;
 };
 
-// A file being written. Nothing replaces the target until Commit succeeds, so a
-// failed save never costs the user the file they had.
+struct FileStatus {
+  bool exists = false;
+  bool is_directory = false;
+  // Nobody may replace or delete it: the owner's write permission is off, or the caller
+  // has none. Checked explicitly, so it holds for a caller that ignores permissions.
+  bool read_only = false;
+  uint64_t size_bytes = 0;
+  // Changes whenever the file is written or replaced: how a caller tells that another
+  // program left a fresh file behind.
+  uint64_t identity = 0;
+};
+
+// A file being written. The bytes go to a scratch file beside the target; nothing
+// replaces the target until Commit succeeds, so a failed save never costs the user the
+// file they had. Dropping a writer without Commit removes the scratch file.
 class FileWriter {
  public:
   virtual ~FileWriter() = default;
   virtual int Write(const uint8_t* data, size_t size) = 0;
+  // Makes the written bytes the target's content in one step. A read-only target is
+  // refused and kept.
   virtual int Commit() = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Reads a whole file. A path is a DOS-style path ("C:\MUSIC\SONG.HSC") or a plain
-  // relative name, which is looked up in the current directory.
-  virtual int ReadFile(const std::string& path, std::vector<uint8_t>& contents) = 0;
+  // Reads a file from its start, at most max_bytes of it: the callers know how much of
+  // a file they can use, so no file can make them hold more.
+  virtual int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) = 0;
+  // Prepares to write `path` (see FileWriter). Fails when the name cannot be a file there:
+  // a missing directory, a directory of that name, no permission to create files.
   virtual int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) = 0;
   virtual int Delete(const std::string& path) = 0;
-  virtual bool Exists(const std::string& path) = 0;
-  virtual bool IsReadOnly(const std::string& path) = 0;
-  // Entries of a directory, sorted by name; "." is left out, ".." kept except at a root.
+  virtual FileStatus Status(const std::string& path) = 0;
+  bool Exists(const std::string& path) { return Status(path).exists; }
+  bool IsReadOnly(const std::string& path) { return Status(path).read_only; }
+
+  // Entries of a directory given in DOS form ("C:\SRV\MUSIC", "C:" for a root), sorted
+  // by name; "." is left out, ".." kept except at a drive's root.
   virtual int ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) = 0;
-  // The drives that exist, as letters 'A'-'Z', and the current directory on each, in
-  // DOS form ("C:\SRV\MUSIC", "C:" for a root).
+  // The drives that exist, as letters 'A'-'Z' in letter order, and the current directory
+  // on each, in DOS form ("C:\SRV\MUSIC", "C:" for a root).
   virtual std::vector<char> Drives() = 0;
   virtual std::string CurrentDirectory(char drive) = 0;
   virtual char CurrentDrive() = 0;
@@ -48,9 +77,12 @@ class FileSystem {
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Runs a program that lives beside the tracker's own executable and waits for it;
-  // returns its exit status, or -1 when it could not be started.
-  virtual int RunSibling(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  // Runs a program that lives beside the tracker's own executable and waits for it.
+  // Each line the child writes to its standard output is handed to `on_output_line` as
+  // it arrives (without its line break). Returns the child's exit status, or -1 when it
+  // could not be started or did not end normally.
+  virtual int RunSibling(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::function<void(std::string_view line)>& on_output_line) = 0;
 };
 
 }  // namespace wavelorn::platform

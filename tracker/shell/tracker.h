@@ -7,9 +7,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "song/bank.h"
 #include "song/song.h"
 #include "tracker/patterns/pattern_editor_state.h"
 #include "tracker/selector/selector_state.h"
+#include "tracker/instruments/naming.h"
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/shell/errors.h"
 #include "tracker/sound/playback_state.h"
@@ -55,6 +57,8 @@ struct Tracker {
   platform::TextScreen& screen() { return *platform.screen; }
 
   song::Song song;
+  song::InstrumentBank bank;          // the instrument library in memory
+  instruments::InstrumentNames naming;
   song::ChannelState ChannelState{};
   std::array<int16_t, 109> ChannelRegisterMap{};
   sound::PlaybackState playback;

@@ -1,0 +1,68 @@
+// DFMCONV: converts a DFM song into the scratch HSC file the tracker then loads. Only
+// the tracker starts it, with the marker in front of the file's name.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/dfm.h"
+#include "converter/progress_window.h"
+#include "platform/host/host_files.h"
+#include "song/converter_link.h"
+#include "song/hsc_file.h"
+
+namespace {
+
+using namespace wavelorn;
+
+constexpr int kRefused = 1;
+constexpr int kUnreadable = 2;
+constexpr int kUnwritable = 3;
+
+std::string UpperCase(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return text;
+}
+
+// The window goes to the tracker, which reads our output; on a terminal its lines would
+// only be noise.
+void Report(bool to_tracker, const std::vector<std::string>& lines) {
+  if (!to_tracker) return;
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+  const size_t first = tail.find_first_not_of(' ');
+  tail = first == std::string::npos ? std::string() : tail.substr(first);
+  // Upper-casing is for the marker alone: on a case-sensitive file system the upper-cased
+  // name would be another file.
+  if (tail.empty() || UpperCase(tail)[0] != song::kConverterMarker) {
+    std::printf("%s\n", std::string(song::kConverterRefusal).c_str());
+    return kRefused;
+  }
+  const std::string name = tail.substr(1);
+  const bool to_tracker = isatty(STDOUT_FILENO) == 0;
+  Report(to_tracker, converter::ProgressWindow());
+
+  platform::HostFileSystem files;
+  std::vector<uint8_t> dfm;
+  if (files.ReadFile(name, converter::kLongestDfmFileBytes, dfm) != 0) return kUnreadable;
+  auto converted = std::make_unique<song::Song>();
+  converter::ConvertDfm(dfm, *converted, [&](int record, int records) {
+    Report(to_tracker, converter::ProgressBar(record, records));
+  });
+
+  std::unique_ptr<platform::FileWriter> scratch;
+  if (files.CreateWriter(std::string(song::kScratchFileName), scratch) != 0) return kUnwritable;
+  if (song::WriteSongFile(*converted, *scratch, nullptr) != 0 || scratch->Commit() != 0) return kUnwritable;
+  return song::kConversionSucceeded;
+}

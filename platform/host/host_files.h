@@ -1,0 +1,42 @@
+#pragma once
+// The DOS file services on a POSIX host. Drive letters stand for host directories (by
+// default only C:, the root "/"); relative names are looked up in the current
+// directory. Saves are atomic: a writer fills a scratch file beside the target and
+// renames it over the target once complete.
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host/dos_path.h"
+
+namespace wavelorn::platform {
+
+class HostFileSystem : public FileSystem {
+ public:
+  // `base_directory` is the current directory; empty means the process's own.
+  explicit HostFileSystem(std::vector<DriveMount> drives = DefaultDrives(), std::string base_directory = {});
+  // C: is the root of the host's file system.
+  static std::vector<DriveMount> DefaultDrives();
+
+  int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) override;
+  int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
+  int Delete(const std::string& path) override;
+  FileStatus Status(const std::string& path) override;
+  int ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) override;
+  std::vector<char> Drives() override;
+  std::string CurrentDirectory(char drive) override;
+  char CurrentDrive() override;
+
+  // The host path a DOS-style name stands for, "" when it stands for none.
+  std::string HostPath(const std::string& name) const;
+
+ private:
+  PathContext context_;
+  uint64_t scratch_counter_ = 0;  // tells this process's scratch files apart
+};
+
+// The error number for a failed system call's errno.
+int ErrorNumberOf(int errno_value);
+
+}  // namespace wavelorn::platform

@@ -1,0 +1,128 @@
+#include "platform/host/host_processes.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+extern char** environ;
+
+namespace wavelorn::platform {
+namespace {
+
+// A child's line longer than this is not one of the lines we understand; it is
+// dropped rather than held.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+// Splits what the child writes into lines, without holding more than one line.
+class LineSplitter {
+ public:
+  explicit LineSplitter(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+  void Feed(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n') {
+        Flush();
+      } else if (line_.size() < kMaxLineBytes) {
+        line_ += data[i];
+      } else {
+        overlong_ = true;
+      }
+    }
+  }
+  void Flush() {
+    if (!overlong_ && sink_) sink_(line_);
+    line_.clear();
+    overlong_ = false;
+  }
+  bool pending() const { return !line_.empty() || overlong_; }
+
+ private:
+  const std::function<void(std::string_view)>& sink_;
+  std::string line_;
+  bool overlong_ = false;
+};
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string ExecutableDirectory() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string executable(path, static_cast<size_t>(length));
+  const size_t slash = executable.rfind('/');
+  return slash == std::string::npos ? std::string() : executable.substr(0, slash == 0 ? 1 : slash);
+}
+
+HostProcesses::HostProcesses(std::string program_directory, std::string working_directory)
+    : program_directory_(std::move(program_directory)), working_directory_(std::move(working_directory)) {
+  if (program_directory_.empty()) program_directory_ = ExecutableDirectory();
+}
+
+int HostProcesses::RunSibling(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::function<void(std::string_view line)>& on_output_line) {
+  if (program_directory_.empty() || program.empty() || program.find('/') != std::string::npos) return -1;
+  const std::string path = program_directory_ + "/" + program;
+
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(actions.get(), pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!working_directory_.empty())
+    posix_spawn_file_actions_addchdir_np(actions.get(), working_directory_.c_str());
+
+  std::vector<std::string> words;
+  words.reserve(arguments.size() + 1);
+  words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), environ);
+  close(pipe_fds[1]);
+  if (spawned != 0) {
+    close(pipe_fds[0]);
+    return -1;
+  }
+
+  LineSplitter lines(on_output_line);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    lines.Feed(buffer, static_cast<size_t>(got));
+  }
+  if (lines.pending()) lines.Flush();
+  close(pipe_fds[0]);
+  return WaitFor(pid);
+}
+
+}  // namespace wavelorn::platform

@@ -1,0 +1,60 @@
+// The instrument library file: read once at start-up, written back whole after every
+// change to the library.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "song/bank.h"
+#include "song/commands/file_messages.h"
+#include "tracker/instruments/naming.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/errors.h"
+#include "tracker/shell/tracker.h"
+
+namespace wavelorn::shell {
+namespace {
+
+int WriteWhole(platform::FileSystem& files, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<platform::FileWriter> writer;
+  if (const int error = files.CreateWriter(name, writer)) return error;
+  if (const int error = writer->Write(bytes.data(), bytes.size())) return error;
+  return writer->Commit();
+}
+
+}  // namespace
+
+void LoadBank(Tracker& tracker) {
+  for (int i = 0; i < 64; ++i) tracker.song.InstrumentTable[i].fill(0);
+  platform::FileSystem* files = tracker.platform.files;
+  if (files == nullptr) return;  // no file system, no library
+  const std::string name(song::kBankFileName);
+  if (!files->Exists(name)) {
+    // The first start leaves an empty library file behind, as opening it would.
+    if (const int error = WriteWhole(*files, name, {})) RaiseError(tracker, error);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  if (const int error = files->ReadFile(name, song::kLongestBankFileBytes, bytes)) {
+    RaiseError(tracker, error);
+    return;
+  }
+  if (bytes.empty()) return;
+  song::ReadBankFile(tracker.bank, bytes);
+  instruments::NameInstruments(tracker);
+}
+
+// A library that cannot be written is reported and the program goes on: ending it
+// would cost the musician the song in memory. The library in memory keeps the change;
+// the file keeps what it had.
+void SaveBank(Tracker& tracker) {
+  platform::FileSystem* files = tracker.platform.files;
+  if (files == nullptr) return;
+  const std::string name(song::kBankFileName);
+  std::vector<uint8_t> previous;
+  files->ReadFile(name, song::kLongestBankFileBytes, previous);  // none: nothing to keep
+  if (WriteWhole(*files, name, song::BankFileImage(tracker.bank, previous)) != 0)
+    filecommands::ShowFileMessage(tracker, filecommands::kBankFailure);
+}
+
+}  // namespace wavelorn::shell

@@ -1,0 +1,31 @@
+#include "song/commands/file_messages.h"
+
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/tracker.h"
+
+namespace wavelorn::filecommands {
+namespace {
+
+constexpr int kMessageRow = 24;
+constexpr int kFrameInsideColumn = 21;
+constexpr int kFrameInsideWidth = 38;
+
+}  // namespace
+
+void DrawMessage(Tracker& tracker, int column, int foreground, std::string_view text) {
+  screen::CopyPage(tracker, 0, screen::kMessageSavePage);
+  screen::DrawFrame(tracker);
+  screen::SetColours(tracker, foreground, tracker.screen().background());
+  tracker.screen().SetCursor(kMessageRow, column);
+  screen::PrintLine(tracker, text);
+}
+
+void ShowFileMessage(Tracker& tracker, std::string_view message) {
+  const int column = kFrameInsideColumn + (kFrameInsideWidth - static_cast<int>(message.size())) / 2;
+  DrawMessage(tracker, column, 12, message);
+  screen::WaitKey(tracker);
+  screen::CopyPage(tracker, screen::kMessageSavePage, 0);
+}
+
+}  // namespace wavelorn::filecommands

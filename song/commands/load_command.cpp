@@ -1,0 +1,109 @@
+#include "song/commands/load_command.h"
+
+#include <vector>
+
+#include "song/commands/file_messages.h"
+#include "song/converter_link.h"
+#include "song/hsc_file.h"
+#include "tracker/instruments/naming.h"
+#include "tracker/screen/screen.h"
+#include "tracker/selector/file_selector.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/opl.h"
+
+namespace wavelorn::filecommands {
+namespace {
+
+constexpr int kSelectorTop = 15;
+constexpr int kSelectorLeft = 13;
+
+void Perform(platform::TextScreen& screen, const song::ScreenOperation& operation) {
+  switch (operation.kind) {
+    case song::ScreenOperation::Kind::kColours:
+      screen.SetColours(operation.foreground, operation.background);
+      break;
+    case song::ScreenOperation::Kind::kPrint:
+      screen.SetCursor(operation.row, operation.column);
+      screen.Print(operation.text);
+      break;
+    case song::ScreenOperation::Kind::kHideCursor:
+      screen.SetCursorVisible(false);
+      break;
+  }
+}
+
+// The converter must have ended well and left a scratch file that was not there
+// before it ran: an old one from an earlier import would load the wrong song.
+bool ImportDfm(Tracker& tracker, const std::string& name, std::vector<uint8_t>& contents) {
+  platform::FileSystem& files = *tracker.platform.files;
+  const std::string scratch(song::kScratchFileName);
+  const platform::FileStatus before = files.Status(scratch);
+  const int status = RunConverter(tracker, name);
+  screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
+  const platform::FileStatus after = files.Status(scratch);
+  const bool fresh = after.exists && (!before.exists || after.identity != before.identity);
+  if (status != song::kConversionSucceeded || !fresh) return false;
+  return files.ReadFile(scratch, song::kLongestSongFileBytes, contents) == 0;
+}
+
+}  // namespace
+
+int RunConverter(Tracker& tracker, const std::string& name) {
+  platform::TextScreen& screen = tracker.screen();
+  screen.SetCursor(1, 1);
+  screen.SetCursorVisible(false);
+  if (tracker.platform.processes == nullptr) return -1;
+  const std::vector<std::string> arguments = {song::kConverterMarker + name};
+  return tracker.platform.processes->RunSibling(
+      std::string(song::kConverterProgram), arguments, [&](std::string_view line) {
+        const auto operation = song::ParseScreenLine(line);
+        if (!operation) return;
+        Perform(screen, *operation);
+        // No key loop runs while the converter works, so the window is shown from here.
+        if (tracker.platform.display) tracker.platform.display->Present();
+      });
+}
+
+void LoadChosenFile(Tracker& tracker, const std::string& name) {
+  platform::FileSystem* files = tracker.platform.files;
+  std::vector<uint8_t> contents;
+  if (files == nullptr || files->ReadFile(name, song::kLongestSongFileBytes, contents) != 0) {
+    ShowFileMessage(tracker, kLoadFailure);
+    return;
+  }
+  const bool imported = song::HasDfmSignature(contents);
+  if (imported && !ImportDfm(tracker, name, contents)) {
+    ShowFileMessage(tracker, kImportFailure);
+    return;
+  }
+
+  shell::ResetPatternView(tracker);
+  song::Song& song = tracker.song;
+  song.CurrentFileName = name;
+  song::ReadSongFile(song, contents);
+  if (imported) song.FormatDescription = song::kDfmDescription;
+  sound::ResetChip(tracker, sound::kResetAllStages);
+  screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
+  instruments::NameInstruments(tracker);
+  if (tracker.playback.IsPlaying) {
+    shell::StopSong(tracker);
+    shell::PlaySong(tracker);
+  }
+}
+
+}  // namespace wavelorn::filecommands
+
+namespace wavelorn::shell {
+
+void LoadCommand(Tracker& tracker) {
+  std::string name;
+  selector::FileSelector(tracker, filecommands::kSelectorTop, filecommands::kSelectorLeft, name);
+  if (name.empty()) {
+    screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
+    return;
+  }
+  filecommands::LoadChosenFile(tracker, name);
+}
+
+}  // namespace wavelorn::shell

@@ -1,0 +1,24 @@
+#pragma once
+// The load command after the file selector: reading the chosen song, importing a DFM
+// song through the converter.
+
+#include <string>
+
+namespace wavelorn {
+struct Tracker;
+}
+
+namespace wavelorn::filecommands {
+
+// Loads the file of that full name into the song. The file, or the converter's scratch
+// file for a DFM song, is read whole before anything of the song changes: a file that
+// cannot be read or a conversion that fails shows a message and leaves the song as it
+// was. Expects the screen under the selector saved in page 1.
+void LoadChosenFile(Tracker& tracker, const std::string& name);
+
+// Runs the converter on the DFM file of that name and waits for it, drawing what it
+// reports of its progress window on the screen. Returns its exit status, -1 when it
+// could not be run.
+int RunConverter(Tracker& tracker, const std::string& name);
+
+}  // namespace wavelorn::filecommands

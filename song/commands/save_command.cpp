@@ -1,0 +1,108 @@
+// The save command: asks for a name, offers to overwrite an existing file, writes the
+// song and confirms. The song goes to a scratch file beside the target, which replaces
+// the target only once it is complete: a failed save leaves the old file as it was.
+
+#include <memory>
+#include <string>
+
+#include "song/commands/file_messages.h"
+#include "song/hsc_file.h"
+#include "tracker/screen/keyboard.h"
+#include "tracker/screen/screen.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/errors.h"
+#include "tracker/shell/tracker.h"
+#include "tracker/sound/playback.h"
+
+namespace wavelorn::shell {
+namespace {
+
+constexpr int kFieldRow = 30;
+constexpr int kFieldColumn = 30;
+constexpr int kFieldWidth = 40;
+constexpr char kEscape = 27;
+
+// A song imported from TUNE.DFM is offered as TUNE.HSC beside it.
+std::string OfferedName(const std::string& current) {
+  std::string name = current;
+  const size_t at = screen::UpperCase(name).find(".DFM");
+  if (at != std::string::npos) name.replace(at, 4, ".HSC");
+  return name;
+}
+
+// The question for a file that exists and is not empty; true to go on and replace it.
+bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
+  filecommands::DrawMessage(tracker, 27, 12, "File exist, overwrite? (Y/N)");
+  for (;;) {
+    const std::string key = screen::UpperCase(screen::PollKey(tracker));
+    if (key == "N" || key == std::string(1, kEscape)) return false;
+    if (key == "Y") {
+      tracker.errors.FileErrorCode = 0;
+      InstallHandler(tracker, ErrorHandler::kOverwriteFailure);
+      // Replacing, unlike deleting, would get past a read-only file: it is refused here.
+      if (tracker.platform.files->IsReadOnly(name)) RaiseError(tracker, kPermissionDenied);
+      return tracker.errors.FileErrorCode == 0;
+    }
+    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+  }
+}
+
+// A write that fails stops the save; the old file stays. A refusal to replace the
+// file is the overwrite failure; anything else, most likely a full disk, says so.
+void ReportWriteFailure(Tracker& tracker, int error) {
+  if (error == kPermissionDenied) {
+    InstallHandler(tracker, ErrorHandler::kOverwriteFailure);
+    RaiseError(tracker, error);
+    return;
+  }
+  filecommands::ShowFileMessage(tracker, filecommands::kWriteFailure);
+  tracker.errors.FileErrorCode = error;
+}
+
+void Save(Tracker& tracker) {
+  std::string& name = tracker.keys.InputText;
+  screen::SetColours(tracker, 7, 0);
+  tracker.screen().SetCursor(kFieldRow, 25);
+  screen::PrintLine(tracker, "File:");
+  screen::SetColours(tracker, 10, 0);
+  tracker.screen().SetCursor(kFieldRow, kFieldColumn);
+  screen::PrintLine(tracker, tracker.song.CurrentFileName);
+  name = OfferedName(tracker.song.CurrentFileName);
+  screen::EditField(tracker, kFieldRow, kFieldColumn, kFieldWidth, 10, 0);
+  if (name.empty() || name == std::string(1, kEscape)) return;
+
+  platform::FileSystem* files = tracker.platform.files;
+  tracker.errors.FileErrorCode = 0;
+  InstallHandler(tracker, ErrorHandler::kInvalidFileName);
+  std::unique_ptr<platform::FileWriter> file;
+  const int opened = files ? files->CreateWriter(name, file) : kDeviceUnavailable;
+  if (opened != 0) RaiseError(tracker, opened);
+  if (tracker.errors.FileErrorCode != 0 || !file) return;
+
+  if (files->Status(name).size_bytes != 0 && !ConfirmOverwrite(tracker, name)) return;
+
+  const auto poll = [&] {
+    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+  };
+  int error = song::WriteSongFile(tracker.song, *file, poll);
+  if (error == 0) error = file->Commit();
+  if (error != 0) {
+    ReportWriteFailure(tracker, error);
+    return;
+  }
+  filecommands::DrawMessage(tracker, 32, 30, "Save complete.");
+  screen::WaitKey(tracker);
+}
+
+}  // namespace
+
+void SaveCommand(Tracker& tracker) {
+  screen::CopyPage(tracker, 0, screen::kDialogSavePage);
+  Save(tracker);
+  screen::CopyPage(tracker, screen::kDialogSavePage, 0);
+  // The save's own handlers are for its own steps; every later failure goes to the
+  // general handler again.
+  InstallHandler(tracker, ErrorHandler::kGeneral);
+}
+
+}  // namespace wavelorn::shell
