@@ -30,8 +30,10 @@ void LoadBank(Tracker& tracker) {
   if (files == nullptr) return;  // no file system, no library
   const std::string name(song::kBankFileName);
   if (!files->Exists(name)) {
-    // The first start leaves an empty library file behind, as opening it would.
-    if (const int error = WriteWhole(*files, name, {})) RaiseError(tracker, error);
+    // The first start leaves an empty library file behind, as opening it would. Where
+    // no file can be made (a read-only directory) the tracker still starts, with an
+    // empty library; saving into it reports the failure then.
+    WriteWhole(*files, name, {});
     return;
   }
   std::vector<uint8_t> bytes;

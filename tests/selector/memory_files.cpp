@@ -48,7 +48,7 @@ void MemoryFiles::Add(const std::string& path, bool is_directory) {
   if (is_directory) tree_[path];
 }
 
-int MemoryFiles::ReadFile(const std::string& path, std::vector<uint8_t>& contents) {
+int MemoryFiles::ReadFile(const std::string& path, size_t, std::vector<uint8_t>& contents) {
   contents.clear();
   return Exists(path) ? 0 : kFileNotFound;
 }
@@ -59,11 +59,17 @@ int MemoryFiles::CreateWriter(const std::string&, std::unique_ptr<platform::File
 
 int MemoryFiles::Delete(const std::string&) { return kPermissionDenied; }
 
-bool MemoryFiles::Exists(const std::string& path) {
+platform::FileStatus MemoryFiles::Status(const std::string& path) {
+  platform::FileStatus status;
   const size_t backslash = path.rfind('\\');
-  if (backslash == std::string::npos) return false;
+  if (backslash == std::string::npos) return status;
   const auto directory = tree_.find(path.substr(0, backslash));
-  return directory != tree_.end() && directory->second.count(path.substr(backslash + 1)) != 0;
+  if (directory == tree_.end()) return status;
+  const auto entry = directory->second.find(path.substr(backslash + 1));
+  if (entry == directory->second.end()) return status;
+  status.exists = true;
+  status.is_directory = entry->second;
+  return status;
 }
 
 int MemoryFiles::ListDirectory(const std::string& directory, std::vector<platform::DirectoryEntry>& entries) {

@@ -30,11 +30,10 @@ class MemoryFiles : public platform::FileSystem {
   // Every directory asked for, in order.
   std::vector<std::string> listed;
 
-  int ReadFile(const std::string& path, std::vector<uint8_t>& contents) override;
+  int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) override;
   int CreateWriter(const std::string& path, std::unique_ptr<platform::FileWriter>& writer) override;
   int Delete(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  bool IsReadOnly(const std::string&) override { return false; }
+  platform::FileStatus Status(const std::string& path) override;
   int ListDirectory(const std::string& directory, std::vector<platform::DirectoryEntry>& entries) override;
   std::vector<char> Drives() override;
   std::string CurrentDirectory(char drive) override;

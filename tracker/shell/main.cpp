@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/audio/live_sound.h"
+#include "platform/host/host_files.h"
+#include "platform/host/host_processes.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
+#include "tracker/shell/command_line.h"
 #include "tracker/shell/startup.h"
 #include "tracker/shell/tracker.h"
 
@@ -20,6 +23,7 @@ using namespace wavelorn;
 
 constexpr const char* kUsage =
     "usage: wavelorn [--tui] [--all-waveforms]\n"
+    "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro OUT.dro]\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
@@ -39,6 +43,8 @@ int RunInteractive(bool all_waveforms) {
     return 1;
   }
   auto sound = platform::audio::OpenLiveSound({.waveforms_always_enabled = all_waveforms});
+  platform::HostFileSystem files;
+  platform::HostProcesses processes;
 
   platform::Platform host;
   host.screen = &screen;
@@ -46,6 +52,8 @@ int RunInteractive(bool all_waveforms) {
   host.keyboard = terminal.get();
   host.clock = &sound->clock();
   host.opl = &sound->port();
+  host.files = &files;
+  host.processes = &processes;
 
   auto tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
@@ -70,6 +78,10 @@ int RunInteractive(bool all_waveforms) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "render") {
+    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
+                                    std::cerr);
+  }
   bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
   for (const std::string& arg : args) {
     if (arg == "--tui") continue;
