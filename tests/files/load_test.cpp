@@ -276,3 +276,31 @@ TEST(DfmImport, AFailedConversionLeavesTheSongAsItWas) {
 
 }  // namespace
 }  // namespace wavelorn::testing
+
+namespace wavelorn::testing {
+namespace {
+
+// The whole road on the real file system: F9, walk into a subdirectory in the
+// selector, Enter on the song, and the song is in memory with its full name.
+TEST(LoadCommand, ThroughTheSelectorOnARealDirectoryTree) {
+  using namespace platform::keys;
+  FileSession s;
+  std::filesystem::create_directory(s.dir.File("Songs of 2026"));
+  s.dir.Write("Songs of 2026/a-rather-long-song-name.HSC", SongFile("Deep", 4, true));
+  s.dir.Write("notes.txt", {1, 2, 3});
+  for (const std::string& key : {kF9, kTab, kDown, kEnter, kEnter}) {
+    s.keys().Key(key);
+    s.keys().Wait(0);
+  }
+  s.keys().Then([&] {
+    EXPECT_EQ(s.tracker.song.CurrentFileName, s.dir.Dos("Songs of 2026\\a-rather-long-song-name.HSC"));
+    EXPECT_EQ(s.tracker.song.SongTitle.substr(0, 4), "Deep");
+    EXPECT_EQ(s.tracker.song.InitialTempo, 4);
+    EXPECT_EQ(s.host.TextAt(35, 26, 29), "Current filename:a-rather-lon") << "the first 12 characters";
+  });
+  s.Run();
+  EXPECT_FALSE(s.exit_code);
+}
+
+}  // namespace
+}  // namespace wavelorn::testing
