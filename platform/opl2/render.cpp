@@ -297,12 +297,16 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
   const uint8_t state = slot.state;
   const bool in_release = state == kRelease;
   const bool silent = state != kAttack && level >= kSilentLevel;
-  const bool attention = state == kAttack || (slot.key != 0) == in_release ||
+  // Outside attack a step from 511 lands on 511 again, whatever the rate: a slot at rest
+  // there (the usual state of a released operator, with any release rate) needs no step.
+  const bool at_rest = silent && level == kMaxLevel;
+  // In attack only the end of the attack changes the state without a rate step.
+  const bool attention = (state == kAttack && level == 0) || (slot.key != 0) == in_release ||
                          (state == kDecay && (level >> 4) == slot.sustain_level) ||
-                         (silent && level != kMaxLevel);
+                         (silent && !at_rest);
   lanes.attention[i] = attention ? 1 : 0;
   lanes.audible[i] = silent ? 0 : -1;
-  lanes.current_rate[i] = slot.rate[state];
+  lanes.current_rate[i] = at_rest ? uint8_t{0} : slot.rate[state];
 }
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
