@@ -145,6 +145,14 @@ struct ChipState {
   bool operator==(const ChipState&) const = default;
 };
 
+// The envelope step per rate index for the envelope counter as it stands.
+inline const uint8_t* EnvelopeSteps(const ChipState& chip) {
+  return chip.tables
+      ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity), static_cast<int>(chip.eg_z),
+                                           static_cast<int>(chip.eg_q))]
+      .data();
+}
+
 inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
 
 // The phase bit 9 that the hi-hat and the top cymbal of rhythm mode derive from the two

@@ -250,12 +250,7 @@ void AdvanceCounters(ChipState& chip) {
 }
 
 inline int16_t RenderSample(ChipState& chip) {
-  const Tables& tables = *chip.tables;
-  const Frame frame{tables.envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
-                                                              static_cast<int>(chip.eg_z),
-                                                              static_cast<int>(chip.eg_q))]
-                        .data(),
-                    chip.am_value, chip.csm_key};
+  const Frame frame{EnvelopeSteps(chip), chip.am_value, chip.csm_key};
   const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
   SlotSample in;
   RunSlots(chip, frame, chip.rhythm ? previous : frame, in);

@@ -185,11 +185,7 @@ void SkipRun(ChipState& chip, size_t count) {
 
   // The top cymbal looks back at the shared counters of the run's last sample.
   AdvanceCounters(chip, count - 1);
-  chip.previous_steps =
-      chip.tables
-          ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity), static_cast<int>(chip.eg_z),
-                                               static_cast<int>(chip.eg_q))]
-          .data();
+  chip.previous_steps = EnvelopeSteps(chip);
   chip.previous_am_value = chip.am_value;
   chip.previous_csm_key = chip.csm_key;
   AdvanceCounters(chip, 1);
@@ -198,8 +194,9 @@ void SkipRun(ChipState& chip, size_t count) {
 }  // namespace
 
 bool IsSettledSilent(const ChipState& chip) {
-  // A CSM key pulse keys every operator on; the delayed carriers of the last sample
-  // still sound in this one.
+  // A CSM key pulse due now (for the top cymbal: one from the last sample) keys
+  // operators on, and the carriers of channels 6-8 delayed from the last sample still
+  // sound in this one.
   if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.delayed_sum != 0) return false;
   int32_t busy = 0;
   for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.audible[i] | chip.lanes.attention[i];
