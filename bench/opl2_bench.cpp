@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -43,6 +44,12 @@ void KeyNineFmVoices(Ym3812& chip) {
   }
 }
 
+// Renders until every write made so far has reached the chip.
+void DrainBus(Ym3812& chip) {
+  std::array<int16_t, kBlockSamples> buffer{};
+  while (chip.pending_write_count() > 0) chip.Generate(buffer.data(), buffer.size());
+}
+
 // Renders one block per iteration, after `between_blocks` (a tracker's register writes).
 template <typename Writes>
 void RenderBlocks(benchmark::State& state, Ym3812& chip, Writes between_blocks) {
@@ -56,11 +63,52 @@ void RenderBlocks(benchmark::State& state, Ym3812& chip, Writes between_blocks) 
   }
 }
 
+// The silent cases measure nothing if a voice still sounds.
+bool IsSilent(Ym3812& chip) {
+  std::array<int16_t, kBlockSamples> buffer{};
+  chip.Generate(buffer.data(), buffer.size());
+  return std::all_of(buffer.begin(), buffer.end(), [](int16_t s) { return s == 0; });
+}
+
 void ReportRate(benchmark::State& state) {
   const double samples = static_cast<double>(state.iterations()) * kBlockSamples;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
   state.counters["realtime_factor"] = benchmark::Counter(samples / kSampleRateHz, benchmark::Counter::kIsRate);
 }
+
+// The chip as the idle tracker runs it: reset by register writes, the fastest release
+// rate set on every operator, nothing keyed.
+void BM_SilentChip(benchmark::State& state) {
+  Ym3812 chip;
+  for (int reg = 0x00; reg <= 0xFF; ++reg) chip.Write(static_cast<uint8_t>(reg), 0);
+  for (int reg = 0x80; reg <= 0x95; ++reg) chip.Write(static_cast<uint8_t>(reg), 0xFF);
+  DrainBus(chip);
+  if (!IsSilent(chip)) state.SkipWithError("the chip is not silent");
+  RenderBlocks(state, chip, [] {});
+  ReportRate(state);
+}
+BENCHMARK(BM_SilentChip);
+
+// Silence after the nine voices have played and been released: feedback, vibrato and
+// the LFO depths still set, so the silent operators' output history and the vibrato's
+// changing increments are kept up through the silence.
+void BM_SilentAfterNotes(benchmark::State& state) {
+  Ym3812 chip;
+  KeyNineFmVoices(chip);
+  std::array<int16_t, kBlockSamples> buffer{};
+  for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
+  for (uint8_t ch = 0; ch < 9; ++ch) {
+    for (uint8_t op : {kModulatorOffset[ch], static_cast<uint8_t>(kModulatorOffset[ch] + 3)}) {
+      chip.Write(static_cast<uint8_t>(0x80 + op), 0x3F);  // fastest release
+    }
+    chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);  // key off
+  }
+  for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
+  if (!IsSilent(chip)) state.SkipWithError("the chip is not silent");
+  RenderBlocks(state, chip, [] {});
+  ReportRate(state);
+}
+BENCHMARK(BM_SilentAfterNotes);
 
 void BM_NineFmChannels(benchmark::State& state) {
   Ym3812 chip;

@@ -19,6 +19,8 @@ struct PendingWrite {
   uint64_t sample = 0;  // the sample before which the chip receives it
   uint8_t reg = 0;
   uint8_t value = 0;
+
+  bool operator==(const PendingWrite&) const = default;
 };
 
 class BusQueue {
@@ -37,6 +39,8 @@ class BusQueue {
   size_t size() const { return count_; }
   const PendingWrite& front() const { return ring_[head_]; }
   void PopFront();
+
+  bool operator==(const BusQueue&) const = default;
 
  private:
   void Grow();

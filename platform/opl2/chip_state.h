@@ -50,6 +50,8 @@ struct SlotLanes {
   // a key that disagrees with the state, decay at the sustain level, a silent level not
   // yet forced to 511. Kept by RefreshEnvelopeFlags.
   alignas(16) std::array<uint8_t, kLanes> attention{};
+
+  bool operator==(const SlotLanes&) const = default;
 };
 
 struct Slot {
@@ -75,6 +77,8 @@ struct Slot {
   uint8_t block = 0;
   bool key_on = false;      // B0 bit 5
   bool rhythm_key = false;  // the 0xBD key bit that drives this slot
+
+  bool operator==(const Slot&) const = default;
 };
 
 struct Timer {
@@ -83,6 +87,8 @@ struct Timer {
   bool running = false;
   bool masked = false;
   bool flag = false;
+
+  bool operator==(const Timer&) const = default;
 };
 
 struct ChipState {
@@ -127,13 +133,33 @@ struct ChipState {
 
   int32_t delayed_sum = 0;  // carriers of channels 6-8 from the previous sample
   uint64_t sample_count = 0;
+  uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
 
   BusQueue bus;
   // A write reaches some parts of the chip one sample after the others; this is it,
   // waiting for its late part.
   PendingWrite late_write;
   bool has_late_write = false;
+
+  // Field by field: what the chip's tests compare two chips by.
+  bool operator==(const ChipState&) const = default;
 };
+
+// The envelope step per rate index for the envelope counter as it stands.
+inline const uint8_t* EnvelopeSteps(const ChipState& chip) {
+  return chip.tables
+      ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity), static_cast<int>(chip.eg_z),
+                                           static_cast<int>(chip.eg_q))]
+      .data();
+}
+
+inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
+
+// The phase bit 9 that the hi-hat and the top cymbal of rhythm mode derive from the two
+// voices' 10-bit phases: the hi-hat's `hh` and the cymbal's `tc`.
+inline int32_t RhythmRing(uint32_t hh, uint32_t tc) {
+  return (Bit(hh, 2) ^ Bit(hh, 7)) | (Bit(hh, 3) ^ Bit(tc, 5)) | (Bit(tc, 3) ^ Bit(tc, 5));
+}
 
 // Register decoding (registers.cpp).
 void ResetState(ChipState& chip);
@@ -152,5 +178,14 @@ void RefreshEnvelopeFlags(ChipState& chip, int slot);
 // The sample loop (render.cpp): `count` samples of the accumulator saturated to 16
 // bits, or of the DAC's output when `dac`. No register write lands within them.
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
+
+// Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
+// change before a register write, and nothing of the previous sample still sounds, so
+// every sample is 0 until the next write.
+bool IsSettledSilent(const ChipState& chip);
+// Advances a settled silent chip by up to `count` samples (at least one) exactly as
+// the sample loop would; returns how many. It stops early where a CSM key pulse
+// follows.
+size_t SkipSilence(ChipState& chip, size_t count);
 
 }  // namespace wavelorn::opl2::detail

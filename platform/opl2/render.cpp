@@ -131,8 +131,6 @@ inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample
   return out;
 }
 
-inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
-
 // One two-operator channel. The carriers of channels 6-8 reach the output one sample
 // after everything else.
 template <int kChannel>
@@ -181,11 +179,8 @@ void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32
 
   const uint32_t hh_own = in.phase10[kHiHatSlot];
   const uint32_t tc_own = in.phase10[kCymbalSlot];
-  auto ring = [](uint32_t h, uint32_t t) {
-    return (Bit(h, 2) ^ Bit(h, 7)) | (Bit(h, 3) ^ Bit(t, 5)) | (Bit(t, 3) ^ Bit(t, 5));
-  };
-  const int32_t hh_ring = ring(hh_own, chip.tc_previous_phase10);
-  const int32_t tc_ring = ring(chip.hh_previous_phase10, tc_own);
+  const int32_t hh_ring = RhythmRing(hh_own, chip.tc_previous_phase10);
+  const int32_t tc_ring = RhythmRing(chip.hh_previous_phase10, tc_own);
   const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
   const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
   const int32_t h8 = Bit(hh_own, 8);
@@ -240,12 +235,8 @@ void AdvanceCounters(ChipState& chip) {
     }
   }
 
-  // The noise register steps once per slot: 18 steps, done nine at a time
-  // (x^23 + x^9 + 1, new bit 0 = bit 22 XOR bit 8; never all zero once running).
-  for (int i = 0; i < 2; ++i) {
-    const uint32_t n = chip.noise;
-    chip.noise = ((n << 9) | (((n >> 14) ^ n) & 0x1FF)) & 0x7FFFFF;
-  }
+  // The noise register steps once per slot; never all zero once running.
+  chip.noise = StepNoise(chip.noise);
 
   ++chip.sample_count;
   chip.csm_key = 0;
@@ -259,12 +250,7 @@ void AdvanceCounters(ChipState& chip) {
 }
 
 inline int16_t RenderSample(ChipState& chip) {
-  const Tables& tables = *chip.tables;
-  const Frame frame{tables.envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
-                                                              static_cast<int>(chip.eg_z),
-                                                              static_cast<int>(chip.eg_q))]
-                        .data(),
-                    chip.am_value, chip.csm_key};
+  const Frame frame{EnvelopeSteps(chip), chip.am_value, chip.csm_key};
   const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
   SlotSample in;
   RunSlots(chip, frame, chip.rhythm ? previous : frame, in);
@@ -297,19 +283,38 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
   const uint8_t state = slot.state;
   const bool in_release = state == kRelease;
   const bool silent = state != kAttack && level >= kSilentLevel;
-  const bool attention = state == kAttack || (slot.key != 0) == in_release ||
+  // Outside attack a step from 511 lands on 511 again, whatever the rate: a slot at rest
+  // there (the usual state of a released operator, with any release rate) needs no step.
+  const bool at_rest = silent && level == kMaxLevel;
+  // In attack only the end of the attack changes the state without a rate step.
+  const bool attention = (state == kAttack && level == 0) || (slot.key != 0) == in_release ||
                          (state == kDecay && (level >> 4) == slot.sustain_level) ||
-                         (silent && level != kMaxLevel);
+                         (silent && !at_rest);
   lanes.attention[i] = attention ? 1 : 0;
   lanes.audible[i] = silent ? 0 : -1;
-  lanes.current_rate[i] = slot.rate[state];
+  lanes.current_rate[i] = at_rest ? uint8_t{0} : slot.rate[state];
 }
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
-  if (dac) {
-    for (size_t i = 0; i < count; ++i) out[i] = DacOutput(RenderSample(chip));
-  } else {
-    for (size_t i = 0; i < count; ++i) out[i] = RenderSample(chip);
+  // While the chip sounds it is looked at again every so often, so that the rest of a
+  // block after a note has died away takes the shortcut.
+  constexpr size_t kSoundingRunSamples = 64;
+  while (count > 0) {
+    size_t run = 0;
+    if (!chip.options.always_per_sample && IsSettledSilent(chip)) {
+      run = SkipSilence(chip, count);
+      std::fill_n(out, run, int16_t{0});
+      chip.skipped_sample_count += run;
+    } else {
+      run = std::min(count, kSoundingRunSamples);
+      if (dac) {
+        for (size_t i = 0; i < run; ++i) out[i] = DacOutput(RenderSample(chip));
+      } else {
+        for (size_t i = 0; i < run; ++i) out[i] = RenderSample(chip);
+      }
+    }
+    out += run;
+    count -= run;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/opl2/tables.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -29,6 +30,13 @@ uint8_t EnvelopeStep(int rate_index, int parity, int z, int q) {
   step = std::min(step, 3);
   if (step == 0) step = parity;
   return static_cast<uint8_t>(step);
+}
+
+// The image of `noise` under a linear map given by the images of its bits.
+uint32_t ApplyJump(const std::array<uint32_t, kNoiseBits>& jump, uint32_t noise) {
+  uint32_t result = 0;
+  for (int b = 0; b < kNoiseBits; ++b) result ^= jump[b] & (0u - ((noise >> b) & 1));
+  return result;
 }
 
 Tables Build() {
@@ -64,6 +72,10 @@ Tables Build() {
       }
     }
   }
+  for (int b = 0; b < kNoiseBits; ++b) t.noise_jump[0][b] = StepNoise(1u << b);
+  for (int k = 1; k < kNoiseJumps; ++k) {
+    for (int b = 0; b < kNoiseBits; ++b) t.noise_jump[k][b] = ApplyJump(t.noise_jump[k - 1], t.noise_jump[k - 1][b]);
+  }
   return t;
 }
 
@@ -72,6 +84,14 @@ Tables Build() {
 const Tables& GetTables() {
   static const Tables tables = Build();
   return tables;
+}
+
+uint32_t JumpNoise(const Tables& tables, uint32_t noise, uint32_t samples) {
+  assert(samples < (1u << kNoiseJumps));
+  for (int k = 0; samples != 0; ++k, samples >>= 1) {
+    if (samples & 1) noise = ApplyJump(tables.noise_jump[k], noise);
+  }
+  return noise;
 }
 
 }  // namespace wavelorn::opl2::detail

@@ -17,6 +17,12 @@ inline constexpr uint16_t kWaveNegative = 1u << 13;
 // Envelope counter combinations: parity (2) x trailing-zero latch Z (0..13) x Q (0..3).
 inline constexpr int kEnvelopeCounterStates = 2 * 14 * 4;
 
+// The noise register: 23 bits, stepped 18 times a sample.
+inline constexpr int kNoiseBits = 23;
+// Jumps of the noise register over 2^k samples for k below this: runs of up to
+// 2^kNoiseJumps - 1 samples in one go.
+inline constexpr int kNoiseJumps = 16;
+
 struct Tables {
   std::array<uint16_t, 256> log_sin{};  // the log-sine ROM, quarter wave
   std::array<uint16_t, 256> exp{};      // the exponent ROM
@@ -28,9 +34,22 @@ struct Tables {
   // Envelope step size (0..3 = shift, see envelope rules) per counter state and per
   // effective-rate index (4 * rate high part + rate low part, 0 = rate 0).
   std::array<std::array<uint8_t, 64>, kEnvelopeCounterStates> envelope_step{};
+  // The noise register's stepping is linear over GF(2): noise_jump[k][b] is where 2^k
+  // samples take the register that holds bit b alone. Used to skip silent stretches.
+  std::array<std::array<uint32_t, kNoiseBits>, kNoiseJumps> noise_jump{};
 };
 
 const Tables& GetTables();
+
+// One sample's 18 steps of the noise register (x^23 + x^9 + 1, new bit 0 = bit 22 XOR
+// bit 8), done nine at a time.
+constexpr uint32_t StepNoise(uint32_t noise) {
+  for (int i = 0; i < 2; ++i) noise = ((noise << 9) | (((noise >> 14) ^ noise) & 0x1FF)) & 0x7FFFFF;
+  return noise;
+}
+
+// The noise register `samples` samples on (samples < 2^kNoiseJumps).
+uint32_t JumpNoise(const Tables& tables, uint32_t noise, uint32_t samples);
 
 // Index into Tables::envelope_step for a counter state.
 constexpr int EnvelopeCounterIndex(int parity, int z, int q) { return (parity * 14 + z) * 4 + q; }

@@ -66,4 +66,6 @@ uint64_t Ym3812::sample_count() const { return state_->sample_count; }
 
 size_t Ym3812::pending_write_count() const { return state_->bus.size(); }
 
+const detail::ChipState& detail::StateOf(const Ym3812& chip) { return *chip.state_; }
+
 }  // namespace wavelorn::opl2

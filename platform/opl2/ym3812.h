@@ -39,6 +39,12 @@ struct ChipOptions {
   // Some cards' chips ignore the waveform-select enable bit (register 0x01 bit 5) and
   // always play the chosen waveforms. Off: the YM3812 as it is.
   bool waveforms_always_enabled = false;
+  // For tests only: render every sample the full way, also the silent stretches that
+  // the chip otherwise skips at once. Output and state are the same either way (the
+  // tests of the shortcut compare the two); only the time taken differs.
+  bool always_per_sample = false;
+
+  bool operator==(const ChipOptions&) const = default;
 };
 
 // What the YM3014B DAC makes of one accumulator value: the chip sends it as a 3-bit
@@ -52,9 +58,13 @@ constexpr int16_t DacOutput(int16_t accumulator) {
   return static_cast<int16_t>((value >> lost_bits) * (1 << lost_bits));
 }
 
+class Ym3812;
+
 namespace detail {
 struct ChipState;
-}
+// The whole internal state, for the chip's own tests.
+const ChipState& StateOf(const Ym3812& chip);
+}  // namespace detail
 
 class Ym3812 {
  public:
@@ -81,7 +91,8 @@ class Ym3812 {
   uint8_t ReadStatus() const;
 
   // The next `count` samples at kSampleRateHz as the YM3014B DAC outputs them, in
-  // signed 16-bit range.
+  // signed 16-bit range. Stretches in which no operator can sound until the next write
+  // cost next to nothing: they are skipped at once, to the same samples and state.
   void Generate(int16_t* out, size_t count);
 
   // The same samples before the DAC: the chip's 18-bit mixing accumulator saturated to
@@ -95,6 +106,8 @@ class Ym3812 {
   size_t pending_write_count() const;
 
  private:
+  friend const detail::ChipState& detail::StateOf(const Ym3812& chip);
+
   void Render(int16_t* out, size_t count, bool dac);
 
   std::unique_ptr<detail::ChipState> state_;

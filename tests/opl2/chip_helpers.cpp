@@ -2,14 +2,6 @@
 
 namespace wavelorn::opl2::testing {
 
-void WriteOperator(Ym3812& chip, uint8_t offset, const OperatorRegs& regs) {
-  chip.Write(static_cast<uint8_t>(0x20 + offset), regs.reg20);
-  chip.Write(static_cast<uint8_t>(0x40 + offset), regs.reg40);
-  chip.Write(static_cast<uint8_t>(0x60 + offset), regs.reg60);
-  chip.Write(static_cast<uint8_t>(0x80 + offset), regs.reg80);
-  chip.Write(static_cast<uint8_t>(0xE0 + offset), regs.waveform);
-}
-
 void SetUpCarrierAlone(Ym3812& chip, int channel, const OperatorRegs& carrier) {
   chip.Write(0x01, 0x20);
   WriteOperator(chip, kModulatorOffset[channel], OperatorRegs{.reg20 = 0x21, .reg40 = 0x3F, .reg60 = 0x00, .reg80 = 0x0F, .waveform = 1});

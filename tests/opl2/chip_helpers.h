@@ -23,7 +23,15 @@ inline constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x
                                                             0x0A, 0x10, 0x11, 0x12};
 constexpr uint8_t CarrierOffset(int channel) { return static_cast<uint8_t>(kModulatorOffset[channel] + 3); }
 
-void WriteOperator(Ym3812& chip, uint8_t offset, const OperatorRegs& regs);
+// `Chip` is the YM3812, or anything else with its Write.
+template <typename Chip>
+void WriteOperator(Chip& chip, uint8_t offset, const OperatorRegs& regs) {
+  chip.Write(static_cast<uint8_t>(0x20 + offset), regs.reg20);
+  chip.Write(static_cast<uint8_t>(0x40 + offset), regs.reg40);
+  chip.Write(static_cast<uint8_t>(0x60 + offset), regs.reg60);
+  chip.Write(static_cast<uint8_t>(0x80 + offset), regs.reg80);
+  chip.Write(static_cast<uint8_t>(0xE0 + offset), regs.waveform);
+}
 
 // A channel in which only the carrier is heard: additive, the modulator held exactly
 // silent (attack rate 0 and the half-sine, so it adds 0, not -1). Sets WSE.

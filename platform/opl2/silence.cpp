@@ -1,0 +1,223 @@
+// Silent stretches. When every operator rests at full attenuation outside attack, none
+// is in the sum and none can change until a register write, so every sample is 0. What
+// still moves is the free-running part of the chip: phase accumulators, envelope
+// counter, LFOs, noise, timers, and the output history that feedback and the rhythm
+// voices keep even from silent operators (at full attenuation an operator's output is
+// 0, or -1 where a sine is negative). A note that starts later hears all of it, so a
+// stretch is skipped by advancing exactly that state to where the per-sample loop
+// would leave it, in a few steps per run instead of a full pass per sample.
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/opl2/chip_state.h"
+
+namespace wavelorn::opl2::detail {
+namespace {
+
+constexpr uint32_t kVibratoStepSamples = 1024;
+constexpr int kHiHatSlot = ModulatorSlot(7);
+constexpr int kTomSlot = ModulatorSlot(8);
+constexpr int kCymbalSlot = CarrierSlot(8);
+
+// An operator's last two outputs, newest first, as feedback reads them.
+struct History {
+  int32_t prev1;
+  int32_t prev2;
+};
+
+// The 10-bit phase that sample k of a run reads, the run starting at `phase` and adding
+// `increment` per sample.
+uint32_t Phase10At(uint32_t phase, uint32_t increment, size_t k) {
+  return ((phase + static_cast<uint32_t>(k) * increment) & kPhaseMask) >> 9;
+}
+
+// A silent operator's output at a wave-table phase: at full attenuation every
+// magnitude is 0, so only the sign of the sine's negative half is left (ones'
+// complement -1). The other waveforms have no negative half.
+int32_t SilentOutput(bool sine, uint32_t phase10) { return sine ? -Bit(phase10 & 1023, 9) : 0; }
+
+// The last two of `count` outputs (count >= 1) of an operator whose output does not
+// depend on its own history.
+template <typename OutputAt>
+History DirectHistory(const Slot& slot, size_t count, OutputAt output_at) {
+  return History{output_at(count - 1), count >= 2 ? output_at(count - 2) : slot.out_prev1};
+}
+
+// The history of a silent modulator after `count` samples (count >= 1).
+//
+// Feedback from a silent history is 0 or -1, and -1 moves the phase across a half-wave
+// boundary only at phases 0 and 512: everywhere else an output is its phase's sign. So
+// the history at the end depends only on the samples back to the last two that sat off
+// a boundary; it is rebuilt from there. A phase that stands still repeats one map of
+// the history, which settles into a cycle of a length dividing 12.
+History FeedbackHistory(const Slot& slot, uint32_t phase, uint32_t increment, size_t count) {
+  const bool sine = slot.waveform == 0;
+  auto sign_at = [&](size_t k) { return SilentOutput(sine, Phase10At(phase, increment, k)); };
+  if (!sine || slot.feedback_mask == 0) return DirectHistory(slot, count, sign_at);
+  auto step = [&](History h, size_t k) {
+    const int32_t feedback = ((h.prev1 + h.prev2) >> slot.feedback_shift) & slot.feedback_mask;
+    const int32_t out = SilentOutput(sine, Phase10At(phase, increment, k) + static_cast<uint32_t>(feedback));
+    return History{out, h.prev1};
+  };
+  History h{slot.out_prev1, slot.out_prev2};
+  if ((increment & kPhaseMask) == 0) {
+    // After two samples the history is one of the four silent ones, and a map of four
+    // states repeats with a period dividing 12 from at most three steps on.
+    const size_t steps = count <= 18 ? count : 6 + (count - 6) % 12;
+    for (size_t k = 0; k < steps; ++k) h = step(h, 0);
+    return h;
+  }
+  auto off_boundary = [&](size_t k) { return (Phase10At(phase, increment, k) & 511) != 0; };
+  // The history the run starts from need not be silent, and it feeds the first two
+  // samples: a restart point lies at sample 4 or later.
+  size_t start = count;
+  while (start > 0 && !(start >= 4 && off_boundary(start - 1) && off_boundary(start - 2))) --start;
+  if (start > 0) h = History{sign_at(start - 1), sign_at(start - 2)};
+  for (size_t k = start; k < count; ++k) h = step(h, k);
+  return h;
+}
+
+void SetHistory(Slot& slot, History h) {
+  slot.out_prev1 = h.prev1;
+  slot.out_prev2 = h.prev2;
+}
+
+// The output history of every operator that keeps one, over `count` samples from the
+// present phases: the modulators of the melodic channels (and of the bass drum), and in
+// rhythm mode the hi-hat and the tom-tom, which record their rhythm outputs instead.
+void AdvanceHistories(ChipState& chip, size_t count) {
+  const SlotLanes& lanes = chip.lanes;
+  const int feedback_channels = chip.rhythm ? 7 : kChannelCount;
+  for (int channel = 0; channel < feedback_channels; ++channel) {
+    const int m = ModulatorSlot(channel);
+    Slot& slot = chip.slots[m];
+    SetHistory(slot, FeedbackHistory(slot, lanes.phase[m], lanes.increment[m], count));
+  }
+  if (!chip.rhythm) return;
+  Slot& hh = chip.slots[kHiHatSlot];
+  const bool hh_sine = hh.waveform == 0;
+  SetHistory(hh, DirectHistory(hh, count, [&](size_t k) {
+               // The hi-hat reads the top cymbal's phase of the sample before.
+               const uint32_t tc_before =
+                   k == 0 ? chip.tc_previous_phase10
+                          : Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], k - 1);
+               const uint32_t hh_own = Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
+               return hh_sine ? -RhythmRing(hh_own, tc_before) : 0;
+             }));
+  Slot& tom = chip.slots[kTomSlot];
+  SetHistory(tom, DirectHistory(tom, count, [&](size_t k) {
+               return SilentOutput(tom.waveform == 0, Phase10At(lanes.phase[kTomSlot], lanes.increment[kTomSlot], k));
+             }));
+}
+
+// Ticks of a timer that ticks every `period` samples, in the `count` samples after
+// sample_count: the timers tick where sample_count + 5, after the sample, is a multiple.
+uint64_t TimerTicks(uint64_t sample_count, uint64_t count, uint64_t period) {
+  return (sample_count + count + 5) / period - (sample_count + 5) / period;
+}
+
+// A running timer `ticks` ticks on; returns whether it overflowed.
+bool AdvanceTimer(Timer& timer, uint64_t ticks) {
+  if (!timer.running || ticks == 0) return false;
+  const uint64_t to_overflow = 256u - timer.count;
+  if (ticks < to_overflow) {
+    timer.count = static_cast<uint8_t>(timer.count + ticks);
+    return false;
+  }
+  if (!timer.masked) timer.flag = true;
+  const uint64_t period = 256u - timer.preset;
+  timer.count = static_cast<uint8_t>(timer.preset + (ticks - to_overflow) % period);
+  return true;
+}
+
+// Samples until timer 1 next overflows, that sample included.
+uint64_t SamplesToTimer1Overflow(const ChipState& chip) {
+  const uint64_t ticks = 256u - chip.timer1.count;
+  const uint64_t first_tick = 4 - (chip.sample_count + 5) % 4;  // samples to the next tick
+  return first_tick + 4 * (ticks - 1);
+}
+
+// The counters of `count` samples (not the noise): envelope counter, LFOs, timers.
+void AdvanceCounters(ChipState& chip, size_t count) {
+  if (count == 0) return;
+  // The envelope counter moves on the samples that start at parity 1: every other one.
+  const uint32_t moves = static_cast<uint32_t>(chip.eg_parity ? (count + 1) / 2 : count / 2);
+  if (moves > 0) {
+    const uint32_t c = (chip.eg_counter + moves - 1) & 0x3FFFF;
+    chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
+    chip.eg_q = c & 3;
+    chip.eg_counter = (chip.eg_counter + moves) & 0x3FFFF;
+  }
+  chip.eg_parity ^= static_cast<uint32_t>(count & 1);
+
+  const uint64_t tremolo = chip.tremolo_sub + count;
+  chip.tremolo_sub = static_cast<uint32_t>(tremolo % 64);
+  if (tremolo >= 64) {
+    chip.tremolo_position = static_cast<uint32_t>((chip.tremolo_position + tremolo / 64) % 210);
+    UpdateTremolo(chip);
+  }
+  chip.vibrato_counter = static_cast<uint32_t>((chip.vibrato_counter + count) & 8191);
+  const uint32_t vibrato_position = chip.vibrato_counter >> 10;
+  if (vibrato_position != chip.vibrato_position) {
+    chip.vibrato_position = vibrato_position;
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
+    }
+  }
+
+  const bool timer1_overflow = AdvanceTimer(chip.timer1, TimerTicks(chip.sample_count, count, 4));
+  AdvanceTimer(chip.timer2, TimerTicks(chip.sample_count, count, 16));
+  chip.sample_count += count;
+  // A CSM key pulse follows only an overflow in the last of these samples: runs end there.
+  chip.csm_key = timer1_overflow && chip.csm ? 1 : 0;
+}
+
+// One run of `count` silent samples (count >= 1) within which no increment changes.
+void SkipRun(ChipState& chip, size_t count) {
+  AdvanceHistories(chip, count);
+  SlotLanes& lanes = chip.lanes;
+  chip.hh_previous_phase10 = Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], count - 1);
+  chip.tc_previous_phase10 = Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], count - 1);
+  const auto samples = static_cast<uint32_t>(count);
+  for (int i = 0; i < kLanes; ++i) lanes.phase[i] = (lanes.phase[i] + samples * lanes.increment[i]) & kPhaseMask;
+  chip.noise = JumpNoise(*chip.tables, chip.noise, samples);
+
+  // The top cymbal looks back at the shared counters of the run's last sample.
+  AdvanceCounters(chip, count - 1);
+  chip.previous_steps = EnvelopeSteps(chip);
+  chip.previous_am_value = chip.am_value;
+  chip.previous_csm_key = chip.csm_key;
+  AdvanceCounters(chip, 1);
+}
+
+}  // namespace
+
+bool IsSettledSilent(const ChipState& chip) {
+  // A CSM key pulse due now (for the top cymbal: one from the last sample) keys
+  // operators on, and the carriers of channels 6-8 delayed from the last sample still
+  // sound in this one.
+  if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.delayed_sum != 0) return false;
+  int32_t busy = 0;
+  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.audible[i] | chip.lanes.attention[i];
+  return busy == 0;
+}
+
+size_t SkipSilence(ChipState& chip, size_t count) {
+  assert(IsSettledSilent(chip));
+  // In CSM mode a timer 1 overflow keys every operator on for the next sample.
+  if (chip.csm && chip.timer1.running) {
+    count = static_cast<size_t>(std::min<uint64_t>(count, SamplesToTimer1Overflow(chip)));
+  }
+  size_t done = 0;
+  while (done < count) {
+    // Vibrato changes the increments at the end of each of its steps.
+    const size_t to_vibrato_step = kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
+    const size_t run = std::min(count - done, to_vibrato_step);
+    SkipRun(chip, run);
+    done += run;
+  }
+  return done;
+}
+
+}  // namespace wavelorn::opl2::detail
