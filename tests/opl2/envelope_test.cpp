@@ -70,7 +70,8 @@ TEST_P(AttackTime, FromSilenceToFullLevel) {
 INSTANTIATE_TEST_SUITE_P(RateTable, AttackTime,
                          ::testing::Values(RateCase{1, 141305, 4096}, RateCase{2, 70649, 2048},
                                            RateCase{4, 17657, 512}, RateCase{8, 1097, 32},
-                                           RateCase{12, 69, 2}, RateCase{15, 1, 0}));
+                                           RateCase{12, 69, 2}, RateCase{15, 1, 0}),
+    CaseNumber);
 
 class DecayTime : public ::testing::TestWithParam<RateCase> {};
 
@@ -98,7 +99,8 @@ TEST_P(DecayTime, LinearFromFullLevel) {
 
 INSTANTIATE_TEST_SUITE_P(RateTable, DecayTime,
                          ::testing::Values(RateCase{1, 2029561, 4096}, RateCase{8, 15849, 32},
-                                           RateCase{15, 125, 2}));
+                                           RateCase{15, 125, 2}),
+    CaseNumber);
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LevelCase{0x244, 4, 0x00, 0, "TL 0"}, LevelCase{0x244, 4, 0x01, 4, "TL 1: 0.75 dB"},
                       LevelCase{0x244, 4, 0x04, 16, "TL 4: 3 dB"}, LevelCase{0x244, 4, 0x08, 32, "TL 8: 6 dB"},
                       LevelCase{0x244, 4, 0x10, 64, "TL 16: 12 dB"}, LevelCase{0x244, 4, 0x20, 128, "TL 32: 24 dB"},
-                      LevelCase{0x244, 4, 0x30, 192, "TL 48: 36 dB"}));
+                      LevelCase{0x244, 4, 0x30, 192, "TL 48: 36 dB"}),
+    CaseNumber);
 
 // Key-scale level: a base of max(0, KT[F >> 6] - 8 x (8 - block)) steps of 0.75 dB,
 // scaled by the KSL bits, whose order is swapped: 01 is 3 dB/octave, 10 is 1.5.
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{0x244, 1, 0xC0, 8, "block 1: base 2"},
                       LevelCase{0x244, 0, 0xC0, 0, "block 0: the base floors at 0"},
                       LevelCase{0x3FF, 4, 0xC0, 128, "top of the table: base 32 (24 dB)"},
-                      LevelCase{0x244, 4, 0xD0, 168, "KSL and TL add: 19.5 + 12 dB"}));
+                      LevelCase{0x244, 4, 0xD0, 168, "KSL and TL add: 19.5 + 12 dB"}),
+    CaseNumber);
 
 // Tremolo: the attenuation follows a triangle of 210 steps of 64 samples, up to 26
 // units (4.9 dB) deep or 6 units (1.1 dB) shallow.
@@ -98,7 +100,8 @@ TEST_P(TremoloDepth, SpanOfTheCyclePeaks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDepths, TremoloDepth,
-                         ::testing::Values(TremoloCase{0x80, 26}, TremoloCase{0x00, 6}));
+                         ::testing::Values(TremoloCase{0x80, 26}, TremoloCase{0x00, 6}),
+    CaseNumber);
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

@@ -81,14 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
     WithSelectEnabled, WaveformSelect,
     ::testing::Values(SelectCase{false, true, true, 0, 0, "sine"}, SelectCase{false, true, true, 1, 1, "half-sine"},
                       SelectCase{false, true, true, 2, 2, "absolute sine"},
-                      SelectCase{false, true, true, 3, 3, "quarter sine"}));
+                      SelectCase{false, true, true, 3, 3, "quarter sine"}),
+    CaseNumber);
 
 INSTANTIATE_TEST_SUITE_P(
     EnableBit, WaveformSelect,
     ::testing::Values(SelectCase{false, true, false, 3, 3, "clearing WSE later keeps the stored waveform"},
                       SelectCase{false, false, false, 2, 0, "a write while WSE is clear is dropped: sine"},
                       SelectCase{false, false, true, 2, 0, "setting WSE afterwards does not bring it back"},
-                      SelectCase{true, false, false, 2, 2, "a chip that ignores WSE plays what was written"}));
+                      SelectCase{true, false, false, 2, 2, "a chip that ignores WSE plays what was written"}),
+    CaseNumber);
 
 // Feedback phase-modulates the modulator with the mean of its last two outputs,
 // shifted by 9 - FB: a deviation of about beta = 2 x 4084 / 2^(9 - FB) / 1024 cycles.
@@ -120,7 +122,8 @@ double SmallDeviationSecondHarmonicDb(int feedback) {
 
 INSTANTIATE_TEST_SUITE_P(SmallFeedback, Feedback,
                          ::testing::Values(FeedbackCase{1, SmallDeviationSecondHarmonicDb(1)},
-                                           FeedbackCase{2, SmallDeviationSecondHarmonicDb(2)}));
+                                           FeedbackCase{2, SmallDeviationSecondHarmonicDb(2)}),
+    CaseNumber);
 
 TEST(NoFeedback, LeavesAPureSine) {
   Ym3812 chip;
