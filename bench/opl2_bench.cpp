@@ -16,7 +16,8 @@ using wavelorn::opl2::Ym3812;
 
 constexpr size_t kBlockSamples = 1024;
 // Register offsets of each channel's two operators.
-constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x09,
+                                                     0x0A, 0x10, 0x11, 0x12};
 
 // Nine FM voices, all keyed on and held, with the chip's modulation paths busy:
 // feedback on most modulators, vibrato on three carriers, tremolo on three others, the
@@ -24,7 +25,8 @@ constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x0
 void KeyNineFmVoices(Ym3812& chip) {
   chip.Write(0x01, 0x20);
   chip.Write(0xBD, 0xC0);
-  constexpr std::array<uint16_t, 9> kFnumber = {0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5, 0x202, 0x220, 0x241};
+  constexpr std::array<uint16_t, 9> kFnumber = {0x16B, 0x181, 0x198, 0x1B0, 0x1CA,
+                                                0x1E5, 0x202, 0x220, 0x241};
   for (uint8_t ch = 0; ch < 9; ++ch) {
     const uint8_t mod = kModulatorOffset[ch];
     const uint8_t car = static_cast<uint8_t>(mod + 3);
@@ -40,7 +42,8 @@ void KeyNineFmVoices(Ym3812& chip) {
     chip.Write(static_cast<uint8_t>(0x80 + car), 0x25);
     chip.Write(static_cast<uint8_t>(0xC0 + ch), static_cast<uint8_t>((ch % 8) << 1));  // FB, CON 0
     chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(kFnumber[ch] & 0xFF));
-    chip.Write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(0x20 | (4 << 2) | (kFnumber[ch] >> 8)));
+    chip.Write(static_cast<uint8_t>(0xB0 + ch),
+               static_cast<uint8_t>(0x20 | (4 << 2) | (kFnumber[ch] >> 8)));
   }
 }
 
@@ -73,7 +76,8 @@ bool IsSilent(Ym3812& chip) {
 void ReportRate(benchmark::State& state) {
   const double samples = static_cast<double>(state.iterations()) * kBlockSamples;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
-  state.counters["realtime_factor"] = benchmark::Counter(samples / kSampleRateHz, benchmark::Counter::kIsRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(samples / kSampleRateHz, benchmark::Counter::kIsRate);
 }
 
 // The chip as the idle tracker runs it: reset by register writes, the fastest release

@@ -15,8 +15,9 @@ std::unique_ptr<song::Song> BusySong() {
   auto s = std::make_unique<song::Song>();
   for (int i = 0; i < 9; ++i) {
     // FM pairs with feedback, vibrato and tremolo on the carrier, quick decays.
-    s->InstrumentTable[i] = {0xE1, 0x21, 0x00, static_cast<uint8_t>(0x10 + i), 0xF4, 0xF3,
-                             0x26, 0x36, static_cast<uint8_t>(0x0A | (i & 1)), 0, 0, 0};
+    s->InstrumentTable[i] = {0xE1, 0x21, 0x00, static_cast<uint8_t>(0x10 + i),       0xF4,
+                             0xF3, 0x26, 0x36, static_cast<uint8_t>(0x0A | (i & 1)), 0,
+                             0,    0};
   }
   for (int16_t p = 0; p < 4; ++p) s->OrderList[p] = p;
   s->OrderList[4] = 255;
@@ -25,7 +26,8 @@ std::unique_ptr<song::Song> BusySong() {
       for (int c = 0; c < 9; ++c) {
         const int offset = song::CellOffset(row, c);
         s->Patterns[p][offset] = static_cast<uint8_t>(1 + (row * 5 + c * 7 + p * 3) % 96);
-        s->Patterns[p][offset + 1] = static_cast<uint8_t>((row + c) % 4 == 0 ? 0x12 : (row % 8 == 0 ? 0xA8 : 0));
+        s->Patterns[p][offset + 1] =
+            static_cast<uint8_t>((row + c) % 4 == 0 ? 0x12 : (row % 8 == 0 ? 0xA8 : 0));
       }
     }
   }

@@ -18,7 +18,8 @@ constexpr uint8_t kEffectFollows = 0x80;
 // Where each tracker instrument byte comes from in a DFM instrument (0 = none). DFM
 // keeps modulator before carrier in each register group, the tracker the reverse, and
 // puts feedback/connection last.
-constexpr std::array<int, song::kInstrumentBytes> kSourceByte = {2, 1, 4, 3, 6, 5, 8, 7, 11, 10, 9, 0};
+constexpr std::array<int, song::kInstrumentBytes> kSourceByte = {2, 1, 4,  3,  6, 5,
+                                                                 8, 7, 11, 10, 9, 0};
 
 song::Instrument ConvertInstrument(const std::array<uint8_t, kDfmInstrumentBytes>& dfm) {
   song::Instrument instrument{};

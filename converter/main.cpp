@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::FileWriter> scratch;
   if (files.CreateWriter(std::string(song::kScratchFileName), scratch) != 0) return kUnwritable;
-  if (song::WriteSongFile(*converted, *scratch, nullptr) != 0 || scratch->Commit() != 0) return kUnwritable;
+  if (song::WriteSongFile(*converted, *scratch, nullptr) != 0 || scratch->Commit() != 0)
+    return kUnwritable;
   return song::kConversionSucceeded;
 }

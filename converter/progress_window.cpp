@@ -22,7 +22,8 @@ std::vector<std::string> ProgressWindow() {
   std::vector<std::string> lines = {song::ColoursOperation(15, 1), song::HideCursorOperation(),
                                     song::PrintOperation(kTop, kLeft, "\xC9" + rule + "\xBB")};
   for (int row = kTop + 1; row <= kTop + 4; ++row)
-    lines.push_back(song::PrintOperation(row, kLeft, "\xBA" + std::string(kInnerWidth, ' ') + "\xBA"));
+    lines.push_back(
+        song::PrintOperation(row, kLeft, "\xBA" + std::string(kInnerWidth, ' ') + "\xBA"));
   lines.push_back(song::PrintOperation(kTop + 5, kLeft, "\xC8" + rule + "\xBC"));
   lines.push_back(song::ColoursOperation(10, 1));
   lines.push_back(song::PrintOperation(20, 27, "Importing Digital FM format."));
@@ -40,7 +41,8 @@ std::vector<std::string> ProgressBar(int record, int records) {
   const int length = BarLength(record, records);
   if (length <= 0) return {};
   return {song::ColoursOperation(14, 1),
-          song::PrintOperation(kBarRow, kBarColumn, std::string(static_cast<size_t>(length), kBarFilled))};
+          song::PrintOperation(kBarRow, kBarColumn,
+                               std::string(static_cast<size_t>(length), kBarFilled))};
 }
 
 }  // namespace wavelorn::converter

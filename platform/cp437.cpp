@@ -65,8 +65,6 @@ std::string Cp437TextToUtf8(const std::string& text) {
   return out;
 }
 
-
-
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   size_t i = 0;

@@ -53,7 +53,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Reads a file from its start, at most max_bytes of it: the callers know how much of
   // a file they can use, so no file can make them hold more.
-  virtual int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) = 0;
+  virtual int ReadFile(const std::string& path, size_t max_bytes,
+                       std::vector<uint8_t>& contents) = 0;
   // Prepares to write `path` (see FileWriter). Fails when the name cannot be a file there:
   // a missing directory, a directory of that name, no permission to create files.
   virtual int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) = 0;

@@ -14,8 +14,8 @@ inline constexpr int kMaxScreenRows = 50;
 inline constexpr int kScreenPageCount = 4;
 
 struct Cell {
-  uint8_t character = ' ';  // code page 437
-  uint8_t attribute = 0x07; // bits 0-3 foreground, 4-6 background, 7 blink
+  uint8_t character = ' ';   // code page 437
+  uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
   bool operator==(const Cell&) const = default;
 };
 

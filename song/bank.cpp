@@ -19,7 +19,8 @@ void ReadBankFile(InstrumentBank& bank, std::span<const uint8_t> file) {
   bank.BankCount = static_cast<int16_t>(i - 1);
 }
 
-std::vector<uint8_t> BankFileImage(const InstrumentBank& bank, std::span<const uint8_t> previous_file) {
+std::vector<uint8_t> BankFileImage(const InstrumentBank& bank,
+                                   std::span<const uint8_t> previous_file) {
   const int count = std::clamp<int>(bank.BankCount, 0, kMaxBankEntries);
   const size_t used = 2 + static_cast<size_t>(count) * kBankEntryBytes;
   std::vector<uint8_t> image(previous_file.begin(), previous_file.end());

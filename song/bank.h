@@ -42,6 +42,7 @@ struct InstrumentBank {
 void ReadBankFile(InstrumentBank& bank, std::span<const uint8_t> file);
 // The file image of the library, laid over the previous file's bytes so that what lies
 // behind the entries stays as it was.
-std::vector<uint8_t> BankFileImage(const InstrumentBank& bank, std::span<const uint8_t> previous_file);
+std::vector<uint8_t> BankFileImage(const InstrumentBank& bank,
+                                   std::span<const uint8_t> previous_file);
 
 }  // namespace wavelorn::song

@@ -28,12 +28,14 @@ std::vector<std::string_view> Words(std::string_view line) {
 std::optional<int> Number(std::string_view word, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || value < low || value > high) return std::nullopt;
+  if (error != std::errc() || end != word.data() + word.size() || value < low || value > high)
+    return std::nullopt;
   return value;
 }
 
 int HexValue(char digit) {
-  const size_t at = kHexDigits.find(digit >= 'a' && digit <= 'f' ? static_cast<char>(digit - 32) : digit);
+  const size_t at =
+      kHexDigits.find(digit >= 'a' && digit <= 'f' ? static_cast<char>(digit - 32) : digit);
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
@@ -52,8 +54,8 @@ std::optional<std::string> Unhex(std::string_view hex) {
 }  // namespace
 
 bool HasDfmSignature(std::span<const uint8_t> file_start) {
-  return file_start.size() >= 4 && file_start[0] == 'D' && file_start[1] == 'F' && file_start[2] == 'M' &&
-         file_start[3] == 26;
+  return file_start.size() >= 4 && file_start[0] == 'D' && file_start[1] == 'F' &&
+         file_start[2] == 'M' && file_start[3] == 26;
 }
 
 std::string ColoursOperation(int foreground, int background) {

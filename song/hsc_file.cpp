@@ -65,7 +65,8 @@ int HighestPattern(const Song& song) {
   return std::min(highest, kPatternCount - 1);
 }
 
-int WriteSongFile(Song& song, platform::FileWriter& file, const std::function<void()>& after_each_write) {
+int WriteSongFile(Song& song, platform::FileWriter& file,
+                  const std::function<void()>& after_each_write) {
   StoreTitleAndTempo(song);
   const auto write = [&](const uint8_t* data, size_t size) {
     const int error = file.Write(data, size);

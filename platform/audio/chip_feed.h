@@ -27,8 +27,7 @@ class ChipFeed {
       size_t run = count - done;
       while (const TimedWrite* write = queue_.Front()) {
         if (write->due_sample > position_samples_) {
-          run = static_cast<size_t>(
-              std::min<uint64_t>(run, write->due_sample - position_samples_));
+          run = static_cast<size_t>(std::min<uint64_t>(run, write->due_sample - position_samples_));
           break;
         }
         chip.Write(write->reg, write->value);

@@ -34,9 +34,9 @@ class SoundSession final : public LiveSound {
                SystemSteadyNanoseconds),
         port_(clock_, timing_, device ? &queue_ : nullptr) {
     if (!device) return;
-    core_ = std::make_unique<StreamCore>(
-        timing_.device_rate_hz, opl2::ChipOptions{options.waveforms_always_enabled}, queue_,
-        position_);
+    core_ = std::make_unique<StreamCore>(timing_.device_rate_hz,
+                                         opl2::ChipOptions{options.waveforms_always_enabled},
+                                         queue_, position_);
     device_ = std::move(device);
     device_->Start(*core_);
   }

@@ -38,8 +38,8 @@ Resampler::~Resampler() { soxr_delete(soxr_); }
 
 Resampler::Result Resampler::Process(std::span<const int16_t> input, std::span<int16_t> output) {
   Result result;
-  soxr_process(soxr_, input.data(), input.size(), &result.input_used, output.data(),
-               output.size(), &result.output_written);
+  soxr_process(soxr_, input.data(), input.size(), &result.input_used, output.data(), output.size(),
+               &result.output_written);
   return result;
 }
 

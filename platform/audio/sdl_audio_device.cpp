@@ -53,10 +53,10 @@ std::variant<std::unique_ptr<SdlAudioDevice>, std::string> SdlAudioDevice::Open(
   // Taking the device's own rate, buffer size and channel count keeps SDL from putting
   // a converter of its own in between, which would resample a second time and call us
   // in bursts.
-  device->device_id_ = SDL_OpenAudioDevice(
-      nullptr, 0, &wanted, &obtained,
-      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE |
-          SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  device->device_id_ =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE |
+                              SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device->device_id_ == 0) {
     std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -30,7 +30,8 @@ double StreamCore::WarmUpResampler() {
   size_t output_frames = 0;
   for (bool large = true; fed < total; large = !large) {
     const size_t piece = large ? kMaxChipBlock : small_piece;
-    output_frames += resampler_.Process(std::span(silence.data(), piece), resampled_).output_written;
+    output_frames +=
+        resampler_.Process(std::span(silence.data(), piece), resampled_).output_written;
     fed += piece;
   }
   return static_cast<double>(fed) - static_cast<double>(output_frames) / resampler_.ratio();
@@ -45,7 +46,8 @@ void StreamCore::Render(int16_t* out, size_t frames, int64_t steady_ns) {
   while (done < frames) {
     if (pending_start_ == pending_end_) Refill(frames - done);
     const size_t count = std::min(pending_end_ - pending_start_, frames - done);
-    std::copy_n(resampled_.begin() + static_cast<std::ptrdiff_t>(pending_start_), count, out + done);
+    std::copy_n(resampled_.begin() + static_cast<std::ptrdiff_t>(pending_start_), count,
+                out + done);
     pending_start_ += count;
     done += count;
   }
@@ -56,7 +58,8 @@ void StreamCore::Refill(size_t frames) {
   // Just enough chip samples for the frames wanted: every sample generated early is a
   // write that must arrive earlier. Until its filter has filled, the resampler gives
   // nothing back, and the caller asks again.
-  const double wanted = std::ceil(static_cast<double>(frames) * opl2::kSampleRateHz / device_rate_hz_);
+  const double wanted =
+      std::ceil(static_cast<double>(frames) * opl2::kSampleRateHz / device_rate_hz_);
   const size_t count = std::clamp(static_cast<size_t>(wanted) + 1, size_t{1}, kMaxChipBlock);
   feed_.Generate(chip_, chip_block_.data(), count);
   const std::span<const int16_t> input(chip_block_.data(), count);

@@ -22,7 +22,8 @@ uint64_t StreamTiming::DueChipSample(double stream_s, double time_of_day_s) cons
 }
 
 StreamTiming ChooseStreamTiming(double device_rate_hz, int buffer_frames, double wanted_latency_s) {
-  const double lead_s = 2.0 * buffer_frames / device_rate_hz + ResamplerLookaheadS(device_rate_hz) + kLeadMarginS;
+  const double lead_s =
+      2.0 * buffer_frames / device_rate_hz + ResamplerLookaheadS(device_rate_hz) + kLeadMarginS;
   StreamTiming timing;
   timing.device_rate_hz = device_rate_hz;
   timing.latency_s = std::max(wanted_latency_s, lead_s);

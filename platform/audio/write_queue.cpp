@@ -22,6 +22,8 @@ const TimedWrite* WriteQueue::Front() const {
   return &slots_[head & mask_];
 }
 
-void WriteQueue::Pop() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+void WriteQueue::Pop() {
+  head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
 
 }  // namespace wavelorn::platform::audio

@@ -38,7 +38,8 @@ class FailingWriter : public FileWriter {
 
 }  // namespace
 
-int FailingFileSystem::ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) {
+int FailingFileSystem::ReadFile(const std::string& path, size_t max_bytes,
+                                std::vector<uint8_t>& contents) {
   if (read_error != 0) {
     contents.clear();
     return read_error;

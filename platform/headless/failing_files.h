@@ -16,11 +16,11 @@ class FailingFileSystem : public FileSystem {
   explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   // What fails; 0, -1 or empty for nothing.
-  int read_error = 0;                // every ReadFile fails with this number
-  int create_error = 0;              // every CreateWriter fails with this number
-  int64_t free_bytes = -1;           // writes beyond this many bytes fail with 61 (disk full)
-  std::set<std::string> read_only;   // names, as the program passes them, that are read-only
-  int commits = 0;                   // writers that replaced their target
+  int read_error = 0;               // every ReadFile fails with this number
+  int create_error = 0;             // every CreateWriter fails with this number
+  int64_t free_bytes = -1;          // writes beyond this many bytes fail with 61 (disk full)
+  std::set<std::string> read_only;  // names, as the program passes them, that are read-only
+  int commits = 0;                  // writers that replaced their target
 
   int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) override;
   int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;

@@ -60,7 +60,9 @@ void RecordingOplPort::WriteRegister(uint8_t reg, uint8_t value) {
 }
 
 namespace keys {
-std::string Extended(uint8_t scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
+std::string Extended(uint8_t scan_code) {
+  return std::string(1, '\0') + static_cast<char>(scan_code);
+}
 std::string Ctrl(char letter) { return std::string(1, static_cast<char>((letter & 0x1F))); }
 const std::string kF1 = Extended(59), kF2 = Extended(60), kF3 = Extended(61), kF4 = Extended(62),
                   kF5 = Extended(63), kF8 = Extended(66), kF9 = Extended(67), kF12 = Extended(134);

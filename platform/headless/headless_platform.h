@@ -40,7 +40,7 @@ class HeadlessKeyboard : public Keyboard {
  public:
   explicit HeadlessKeyboard(HeadlessClock& clock) : clock_(clock) {}
   // Script items, consumed in order.
-  void Type(const std::string& characters);            // one key per character
+  void Type(const std::string& characters);             // one key per character
   void Key(const std::string& key, uint8_t shift = 0);  // one key, e.g. an extended one
   void Wait(double seconds);                            // time passes with no key
   // Runs `check` when the program reaches this point of the script, the next time it

@@ -32,7 +32,9 @@ std::string Join(const Components& components) {
   return path.empty() ? "/" : path;
 }
 
-char Upper(char letter) { return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter; }
+char Upper(char letter) {
+  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+}
 
 const DriveMount* FindDrive(const std::vector<DriveMount>& drives, char letter) {
   for (const DriveMount& drive : drives)

@@ -51,10 +51,11 @@ uint64_t Mix(uint64_t hash, uint64_t value) {
 
 uint64_t IdentityOf(const struct stat& info) {
   uint64_t hash = 0;
-  for (uint64_t value : {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                         static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_mtim.tv_sec),
-                         static_cast<uint64_t>(info.st_mtim.tv_nsec), static_cast<uint64_t>(info.st_ctim.tv_sec),
-                         static_cast<uint64_t>(info.st_ctim.tv_nsec)})
+  for (uint64_t value :
+       {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+        static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_mtim.tv_sec),
+        static_cast<uint64_t>(info.st_mtim.tv_nsec), static_cast<uint64_t>(info.st_ctim.tv_sec),
+        static_cast<uint64_t>(info.st_ctim.tv_nsec)})
     hash = Mix(hash, value);
   return hash;
 }
@@ -64,7 +65,9 @@ std::string ParentOf(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-std::string LeafOf(const std::string& host_path) { return host_path.substr(host_path.rfind('/') + 1); }
+std::string LeafOf(const std::string& host_path) {
+  return host_path.substr(host_path.rfind('/') + 1);
+}
 
 // Writing through a symbolic link keeps the link and replaces the file it names.
 std::string ResolveLink(const std::string& host_path) {
@@ -100,7 +103,8 @@ class HostFileWriter : public FileWriter {
     struct stat target {};
     if (stat(target_.c_str(), &target) == 0) {
       if (ReadOnly(target_, target)) return failure_ = kPermissionDenied;
-      fchmod(fd_.get(), target.st_mode & 07777);  // the replacement keeps the old file's permissions
+      fchmod(fd_.get(),
+             target.st_mode & 07777);  // the replacement keeps the old file's permissions
     }
     if (fsync(fd_.get()) != 0) return failure_ = ErrorNumberOf(errno);
     if (close(fd_.release()) != 0) return failure_ = ErrorNumberOf(errno);
@@ -124,16 +128,35 @@ class HostFileWriter : public FileWriter {
 
 int ErrorNumberOf(int errno_value) {
   switch (errno_value) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case EACCES: case EPERM: case EROFS: case ETXTBSY: return kPermissionDenied;
-    case ENOSPC: case EDQUOT: case EFBIG: return 61;
-    case ENAMETOOLONG: case EINVAL: case EILSEQ: return 64;
-    case EMFILE: case ENFILE: return 67;
-    case ENXIO: case ENODEV: return 68;
-    case EIO: return 57;
-    case EEXIST: return 58;
-    default: return kPathFileAccessError;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 61;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return 64;
+    case EMFILE:
+    case ENFILE:
+      return 67;
+    case ENXIO:
+    case ENODEV:
+      return 68;
+    case EIO:
+      return 57;
+    case EEXIST:
+      return 58;
+    default:
+      return kPathFileAccessError;
   }
 }
 
@@ -155,7 +178,8 @@ std::string HostFileSystem::HostPath(const std::string& name) const {
   return HostPathOf(context_, name, host_path) == 0 ? host_path : std::string();
 }
 
-int HostFileSystem::ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) {
+int HostFileSystem::ReadFile(const std::string& path, size_t max_bytes,
+                             std::vector<uint8_t>& contents) {
   contents.clear();
   std::string host_path;
   if (const int error = HostPathOf(context_, path, host_path)) return error;
@@ -193,8 +217,9 @@ int HostFileSystem::CreateWriter(const std::string& path, std::unique_ptr<FileWr
   const std::string parent = ParentOf(host_path);
   if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
 
-  const std::string stem = parent + (parent == "/" ? "." : "/.") + LeafOf(host_path).substr(0, kScratchStemBytes) +
-                           ".saving-" + std::to_string(getpid()) + "-";
+  const std::string stem = parent + (parent == "/" ? "." : "/.") +
+                           LeafOf(host_path).substr(0, kScratchStemBytes) + ".saving-" +
+                           std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
     const std::string scratch = stem + std::to_string(++scratch_counter_);
     const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -222,7 +247,8 @@ FileStatus HostFileSystem::Status(const std::string& path) {
   FileStatus status;
   std::string host_path;
   struct stat info {};
-  if (HostPathOf(context_, path, host_path) != 0 || stat(host_path.c_str(), &info) != 0) return status;
+  if (HostPathOf(context_, path, host_path) != 0 || stat(host_path.c_str(), &info) != 0)
+    return status;
   status.exists = true;
   status.is_directory = S_ISDIR(info.st_mode);
   status.read_only = ReadOnly(host_path, info);
@@ -231,7 +257,8 @@ FileStatus HostFileSystem::Status(const std::string& path) {
   return status;
 }
 
-int HostFileSystem::ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) {
+int HostFileSystem::ListDirectory(const std::string& directory,
+                                  std::vector<DirectoryEntry>& entries) {
   entries.clear();
   std::string host_path;
   bool at_root = false;

@@ -15,7 +15,8 @@ namespace wavelorn::platform {
 class HostFileSystem : public FileSystem {
  public:
   // `base_directory` is the current directory; empty means the process's own.
-  explicit HostFileSystem(std::vector<DriveMount> drives = DefaultDrives(), std::string base_directory = {});
+  explicit HostFileSystem(std::vector<DriveMount> drives = DefaultDrives(),
+                          std::string base_directory = {});
   // C: is the root of the host's file system.
   static std::vector<DriveMount> DefaultDrives();
 

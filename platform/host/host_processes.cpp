@@ -78,13 +78,15 @@ std::string ExecutableDirectory() {
 }
 
 HostProcesses::HostProcesses(std::string program_directory, std::string working_directory)
-    : program_directory_(std::move(program_directory)), working_directory_(std::move(working_directory)) {
+    : program_directory_(std::move(program_directory)),
+      working_directory_(std::move(working_directory)) {
   if (program_directory_.empty()) program_directory_ = ExecutableDirectory();
 }
 
 int HostProcesses::RunSibling(const std::string& program, const std::vector<std::string>& arguments,
                               const std::function<void(std::string_view line)>& on_output_line) {
-  if (program_directory_.empty() || program.empty() || program.find('/') != std::string::npos) return -1;
+  if (program_directory_.empty() || program.empty() || program.find('/') != std::string::npos)
+    return -1;
   const std::string path = program_directory_ + "/" + program;
 
   int pipe_fds[2];

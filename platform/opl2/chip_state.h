@@ -41,11 +41,11 @@ struct SlotLanes {
   alignas(16) std::array<uint32_t, kLanes> increment{};  // per sample, vibrato included
   // Mask applied to the phase before this sample's increment: 0 on a retrigger.
   alignas(16) std::array<uint32_t, kLanes> keep_phase{};
-  alignas(16) std::array<int32_t, kLanes> audible{};     // all ones unless the envelope is silent
-  alignas(16) std::array<uint16_t, kLanes> level{};      // envelope level, 0..511
+  alignas(16) std::array<int32_t, kLanes> audible{};  // all ones unless the envelope is silent
+  alignas(16) std::array<uint16_t, kLanes> level{};   // envelope level, 0..511
   alignas(16) std::array<uint16_t, kLanes> attenuation_base{};  // 4 * TL + key-scale attenuation
-  alignas(16) std::array<uint16_t, kLanes> am_mask{};    // 0xFFFF when tremolo applies
-  alignas(16) std::array<uint8_t, kLanes> current_rate{};  // rate index of the present state
+  alignas(16) std::array<uint16_t, kLanes> am_mask{};           // 0xFFFF when tremolo applies
+  alignas(16) std::array<uint8_t, kLanes> current_rate{};       // rate index of the present state
   // Nonzero when the envelope may change this sample even without a rate step: attack,
   // a key that disagrees with the state, decay at the sustain level, a silent level not
   // yet forced to 511. Kept by RefreshEnvelopeFlags.
@@ -56,15 +56,15 @@ struct SlotLanes {
 
 struct Slot {
   uint8_t state = kRelease;
-  uint8_t key = 0;                  // the key input the envelope samples
-  std::array<uint8_t, 4> rate{};    // effective rate index by envelope state
-  uint8_t sustain_level = 0;        // compared with level >> 4
-  const uint16_t* wave = nullptr;   // Tables::wave row of the stored waveform
-  uint8_t feedback_shift = 0;       // 9 - FB, for FB != 0
-  int32_t feedback_mask = 0;        // all ones when FB != 0
-  int32_t out_prev1 = 0;            // own output one and two samples ago (feedback)
+  uint8_t key = 0;                 // the key input the envelope samples
+  std::array<uint8_t, 4> rate{};   // effective rate index by envelope state
+  uint8_t sustain_level = 0;       // compared with level >> 4
+  const uint16_t* wave = nullptr;  // Tables::wave row of the stored waveform
+  uint8_t feedback_shift = 0;      // 9 - FB, for FB != 0
+  int32_t feedback_mask = 0;       // all ones when FB != 0
+  int32_t out_prev1 = 0;           // own output one and two samples ago (feedback)
   int32_t out_prev2 = 0;
-  int32_t connection_mask = 0;      // all ones when CON (as this slot sees it) is 1
+  int32_t connection_mask = 0;  // all ones when CON (as this slot sees it) is 1
   bool vibrato = false;
 
   // Registers as this slot has received them.
@@ -148,7 +148,8 @@ struct ChipState {
 // The envelope step per rate index for the envelope counter as it stands.
 inline const uint8_t* EnvelopeSteps(const ChipState& chip) {
   return chip.tables
-      ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity), static_cast<int>(chip.eg_z),
+      ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
+                                           static_cast<int>(chip.eg_z),
                                            static_cast<int>(chip.eg_q))]
       .data();
 }

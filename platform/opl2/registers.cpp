@@ -39,7 +39,7 @@ int SlotForOffset(int offset) {
 // 9 and E reach channel 0, A and F channel 1, B channel 2; C and D nothing. Nibbles
 // 9-B match in the slot times after channel 8's, so they land one sample later on both
 // operators (the modulator skew vanishes there); E and F act like 0 and 1.
-constexpr std::array<int8_t, 16> kChannelForNibble = {0, 1, 2, 3, 4, 5, 6, 7,
+constexpr std::array<int8_t, 16> kChannelForNibble = {0, 1, 2, 3, 4,  5,  6, 7,
                                                       8, 0, 1, 2, -1, -1, 0, 1};
 constexpr int kFirstLateAlias = 9;
 constexpr int kLastLateAlias = 11;
@@ -281,7 +281,8 @@ bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {
     if (early) {
       // The waveform register's write strobe is gated by WSE at the time of the write:
       // a dropped write is lost, and the stored waveform stays.
-      const bool gated = base == 0xE0 && !chip.waveform_select && !chip.options.waveforms_always_enabled;
+      const bool gated =
+          base == 0xE0 && !chip.waveform_select && !chip.options.waveforms_always_enabled;
       return !gated;
     }
     WriteOperator(chip, slot, base, value);

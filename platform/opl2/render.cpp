@@ -33,15 +33,16 @@ struct Frame {
 
 // What the envelope and phase passes leave for the operators.
 struct SlotSample {
-  alignas(16) std::array<uint32_t, kLanes> phase10;      // this sample's 10-bit phase
+  alignas(16) std::array<uint32_t, kLanes> phase10;       // this sample's 10-bit phase
   alignas(16) std::array<uint16_t, kLanes> attenuation8;  // 8 x total attenuation (0..511)
-  alignas(16) std::array<int32_t, kLanes> audible;       // all ones if the output enters the sum
+  alignas(16) std::array<int32_t, kLanes> audible;        // all ones if the output enters the sum
 };
 
 // 8 x the total attenuation, clamped at 511. The sum stays far below 2^15, so it is
 // done in 16 bits (which lets the pass over all slots run as 16-bit vectors).
 inline uint16_t Attenuation8(const SlotLanes& lanes, int i, uint16_t am) {
-  const auto sum = static_cast<int16_t>(lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]));
+  const auto sum =
+      static_cast<int16_t>(lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]));
   return static_cast<uint16_t>(std::min<int16_t>(sum, int16_t{kMaxLevel}) << 3);
 }
 
@@ -62,7 +63,7 @@ void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
   if (retrigger) {
     if (rate >= kInstantRateIndex) next = 0;
     next_state = kAttack;
-    out.audible[i] = -1;       // a restarted operator is in the sum even from silence
+    out.audible[i] = -1;      // a restarted operator is in the sum even from silence
     lanes.keep_phase[i] = 0;  // and its phase starts again from zero after this sample
   } else if (state == kAttack) {
     if (level == 0) {
@@ -98,7 +99,8 @@ inline void CheckEnvelope(ChipState& chip, const Frame& frame, SlotSample& out) 
 
 // Envelopes and phases of every slot for this sample. The top cymbal of rhythm mode
 // runs on the previous sample's shared counters.
-inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_frame, SlotSample& out) {
+inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_frame,
+                     SlotSample& out) {
   SlotLanes& lanes = chip.lanes;
   for (int i = 0; i < kLanes; ++i) out.attenuation8[i] = Attenuation8(lanes, i, frame.am);
   out.attenuation8[kCymbalSlot] = Attenuation8(lanes, kCymbalSlot, cymbal_frame.am);
@@ -106,7 +108,8 @@ inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_fr
   // Most slots in most samples take no envelope step and change nothing.
   [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
     (CheckEnvelope<kSlot>(chip, kSlot == kCymbalSlot ? cymbal_frame : frame, out), ...);
-  }(std::make_integer_sequence<int, kSlotCount>{});
+  }
+  (std::make_integer_sequence<int, kSlotCount>{});
   for (int i = 0; i < kLanes; ++i) {
     const uint32_t phase = lanes.phase[i];
     out.phase10[i] = phase >> 9;
@@ -117,15 +120,17 @@ inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_fr
 
 // The operator output: log-sine and sign from the wave table, then attenuation and the
 // exponent in one lookup.
-inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10, uint32_t attenuation8) {
+inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10,
+                      uint32_t attenuation8) {
   return tables.output[wave[phase10 & 1023] + attenuation8];
 }
 
 // The modulator of a melodic channel, with its own feedback.
 inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample& in, int index) {
-  const int32_t feedback = ((mod.out_prev1 + mod.out_prev2) >> mod.feedback_shift) & mod.feedback_mask;
-  const int32_t out =
-      Output(tables, mod.wave, in.phase10[index] + static_cast<uint32_t>(feedback), in.attenuation8[index]);
+  const int32_t feedback =
+      ((mod.out_prev1 + mod.out_prev2) >> mod.feedback_shift) & mod.feedback_mask;
+  const int32_t out = Output(tables, mod.wave, in.phase10[index] + static_cast<uint32_t>(feedback),
+                             in.attenuation8[index]);
   mod.out_prev2 = mod.out_prev1;
   mod.out_prev1 = out;
   return out;
@@ -134,7 +139,8 @@ inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample
 // One two-operator channel. The carriers of channels 6-8 reach the output one sample
 // after everything else.
 template <int kChannel>
-inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
+inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_sum,
+                          int32_t& late_sum) {
   constexpr int m = ModulatorSlot(kChannel);
   constexpr int c = CarrierSlot(kChannel);
   const Tables& tables = *chip.tables;
@@ -152,8 +158,8 @@ inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_su
 }
 
 template <int... kChannel>
-inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum,
-                           std::integer_sequence<int, kChannel...>) {
+inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_sum,
+                           int32_t& late_sum, std::integer_sequence<int, kChannel...>) {
   (RenderChannel<kChannel>(chip, in, now_sum, late_sum), ...);
 }
 
@@ -175,7 +181,8 @@ void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32
   const int32_t bd_mod = ModulatorOutput(tables, s[ModulatorSlot(6)], in, ModulatorSlot(6));
   const int bd = CarrierSlot(6);
   const uint32_t bd_modulation = static_cast<uint32_t>(bd_mod & ~s[bd].connection_mask);
-  late_sum += 2 * (Output(tables, s[bd].wave, in.phase10[bd] + bd_modulation, in.attenuation8[bd]) & in.audible[bd]);
+  late_sum += 2 * (Output(tables, s[bd].wave, in.phase10[bd] + bd_modulation, in.attenuation8[bd]) &
+                   in.audible[bd]);
 
   const uint32_t hh_own = in.phase10[kHiHatSlot];
   const uint32_t tc_own = in.phase10[kCymbalSlot];
@@ -184,7 +191,8 @@ void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32
   const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
   const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
   const int32_t h8 = Bit(hh_own, 8);
-  const uint32_t hh_phase = static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
+  const uint32_t hh_phase =
+      static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
   const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
   const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
 
@@ -193,7 +201,8 @@ void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32
   const int32_t hh_out = Output(tables, hh.wave, hh_phase, in.attenuation8[kHiHatSlot]);
   const int32_t tom_out = Output(tables, tom.wave, in.phase10[kTomSlot], in.attenuation8[kTomSlot]);
   const int32_t sd_out = Output(tables, s[kSnareSlot].wave, sd_phase, in.attenuation8[kSnareSlot]);
-  const int32_t tc_out = Output(tables, s[kCymbalSlot].wave, tc_phase, in.attenuation8[kCymbalSlot]);
+  const int32_t tc_out =
+      Output(tables, s[kCymbalSlot].wave, tc_phase, in.attenuation8[kCymbalSlot]);
   hh.out_prev2 = hh.out_prev1;
   hh.out_prev1 = hh_out;
   tom.out_prev2 = tom.out_prev1;

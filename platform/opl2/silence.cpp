@@ -57,7 +57,8 @@ History FeedbackHistory(const Slot& slot, uint32_t phase, uint32_t increment, si
   if (!sine || slot.feedback_mask == 0) return DirectHistory(slot, count, sign_at);
   auto step = [&](History h, size_t k) {
     const int32_t feedback = ((h.prev1 + h.prev2) >> slot.feedback_shift) & slot.feedback_mask;
-    const int32_t out = SilentOutput(sine, Phase10At(phase, increment, k) + static_cast<uint32_t>(feedback));
+    const int32_t out =
+        SilentOutput(sine, Phase10At(phase, increment, k) + static_cast<uint32_t>(feedback));
     return History{out, h.prev1};
   };
   History h{slot.out_prev1, slot.out_prev2};
@@ -99,15 +100,17 @@ void AdvanceHistories(ChipState& chip, size_t count) {
   const bool hh_sine = hh.waveform == 0;
   SetHistory(hh, DirectHistory(hh, count, [&](size_t k) {
                // The hi-hat reads the top cymbal's phase of the sample before.
-               const uint32_t tc_before =
-                   k == 0 ? chip.tc_previous_phase10
-                          : Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], k - 1);
-               const uint32_t hh_own = Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
+               const uint32_t tc_before = k == 0 ? chip.tc_previous_phase10
+                                                 : Phase10At(lanes.phase[kCymbalSlot],
+                                                             lanes.increment[kCymbalSlot], k - 1);
+               const uint32_t hh_own =
+                   Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
                return hh_sine ? -RhythmRing(hh_own, tc_before) : 0;
              }));
   Slot& tom = chip.slots[kTomSlot];
   SetHistory(tom, DirectHistory(tom, count, [&](size_t k) {
-               return SilentOutput(tom.waveform == 0, Phase10At(lanes.phase[kTomSlot], lanes.increment[kTomSlot], k));
+               return SilentOutput(tom.waveform == 0,
+                                   Phase10At(lanes.phase[kTomSlot], lanes.increment[kTomSlot], k));
              }));
 }
 
@@ -177,10 +180,13 @@ void AdvanceCounters(ChipState& chip, size_t count) {
 void SkipRun(ChipState& chip, size_t count) {
   AdvanceHistories(chip, count);
   SlotLanes& lanes = chip.lanes;
-  chip.hh_previous_phase10 = Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], count - 1);
-  chip.tc_previous_phase10 = Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], count - 1);
+  chip.hh_previous_phase10 =
+      Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], count - 1);
+  chip.tc_previous_phase10 =
+      Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], count - 1);
   const auto samples = static_cast<uint32_t>(count);
-  for (int i = 0; i < kLanes; ++i) lanes.phase[i] = (lanes.phase[i] + samples * lanes.increment[i]) & kPhaseMask;
+  for (int i = 0; i < kLanes; ++i)
+    lanes.phase[i] = (lanes.phase[i] + samples * lanes.increment[i]) & kPhaseMask;
   chip.noise = JumpNoise(*chip.tables, chip.noise, samples);
 
   // The top cymbal looks back at the shared counters of the run's last sample.
@@ -212,7 +218,8 @@ size_t SkipSilence(ChipState& chip, size_t count) {
   size_t done = 0;
   while (done < count) {
     // Vibrato changes the increments at the end of each of its steps.
-    const size_t to_vibrato_step = kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
+    const size_t to_vibrato_step =
+        kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
     const size_t run = std::min(count - done, to_vibrato_step);
     SkipRun(chip, run);
     done += run;

@@ -25,7 +25,8 @@ uint8_t EnvelopeStep(int rate_index, int parity, int z, int q) {
     const bool step = sum == 12 || (sum == 13 && (l & 2) != 0) || (sum == 14 && (l & 1) != 0);
     return step ? 1 : 0;
   }
-  static constexpr int kFastPattern[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+  static constexpr int kFastPattern[4][4] = {
+      {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
   int step = (h - 12) + kFastPattern[l][q];
   step = std::min(step, 3);
   if (step == 0) step = parity;
@@ -74,7 +75,8 @@ Tables Build() {
   }
   for (int b = 0; b < kNoiseBits; ++b) t.noise_jump[0][b] = StepNoise(1u << b);
   for (int k = 1; k < kNoiseJumps; ++k) {
-    for (int b = 0; b < kNoiseBits; ++b) t.noise_jump[k][b] = ApplyJump(t.noise_jump[k - 1], t.noise_jump[k - 1][b]);
+    for (int b = 0; b < kNoiseBits; ++b)
+      t.noise_jump[k][b] = ApplyJump(t.noise_jump[k - 1], t.noise_jump[k - 1][b]);
   }
   return t;
 }

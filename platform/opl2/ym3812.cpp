@@ -16,7 +16,9 @@ Ym3812::~Ym3812() = default;
 
 void Ym3812::Reset() { detail::ResetState(*state_); }
 
-void Ym3812::Write(uint8_t reg, uint8_t value) { state_->bus.Push(state_->sample_count, reg, value); }
+void Ym3812::Write(uint8_t reg, uint8_t value) {
+  state_->bus.Push(state_->sample_count, reg, value);
+}
 
 uint8_t Ym3812::ReadStatus() const {
   const detail::ChipState& chip = *state_;
@@ -31,7 +33,8 @@ void Ym3812::Render(int16_t* out, size_t count, bool dac) {
   detail::ChipState& chip = *state_;
   while (count > 0) {
     if (chip.has_late_write) {
-      detail::ApplyWrite(chip, chip.late_write.reg, chip.late_write.value, detail::WritePart::kLate);
+      detail::ApplyWrite(chip, chip.late_write.reg, chip.late_write.value,
+                         detail::WritePart::kLate);
       chip.has_late_write = false;
     }
     // The bus spaces writes by more than a sample, so at most one arrives per sample.

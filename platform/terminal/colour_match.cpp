@@ -9,10 +9,22 @@ namespace {
 // The VGA's default text colours, 8-bit, indexed by ANSI colour number. ANSI numbers its
 // colours red-green-blue where the VGA goes blue-green-red: ANSI 1 is red, VGA 1 blue.
 constexpr std::array<Rgb8, 16> kAnsiReference = {{
-    {0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
-    {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
-    {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
-    {85, 85, 255},   {255, 85, 255},  {85, 255, 255},  {255, 255, 255},
+    {0, 0, 0},
+    {170, 0, 0},
+    {0, 170, 0},
+    {170, 85, 0},
+    {0, 0, 170},
+    {170, 0, 170},
+    {0, 170, 170},
+    {170, 170, 170},
+    {85, 85, 85},
+    {255, 85, 85},
+    {85, 255, 85},
+    {255, 255, 85},
+    {85, 85, 255},
+    {255, 85, 255},
+    {85, 255, 255},
+    {255, 255, 255},
 }};
 
 // The intensities of the six steps of xterm's colour cube.
@@ -47,8 +59,7 @@ int NearestIndexed256(Rgb8 colour) {
   const int g = NearestCubeStep(colour.green);
   const int b = NearestCubeStep(colour.blue);
   const int cube_index = 16 + 36 * r + 6 * g + b;
-  const int cube_distance =
-      DistanceSquared(colour, kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
+  const int cube_distance = DistanceSquared(colour, kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
 
   // The grey ramp 232-255 runs from 8 to 238 in steps of 10.
   const int mean = (colour.red + colour.green + colour.blue) / 3;
@@ -85,14 +96,18 @@ int DirectColourValue(Rgb8 colour) {
 TerminalColour ForegroundColour(ColourKind kind, Rgb6 colour) {
   const Rgb8 rgb = ToRgb8(colour);
   switch (kind) {
-    case ColourKind::kMonochrome: return {};
+    case ColourKind::kMonochrome:
+      return {};
     case ColourKind::kAnsi8: {
       const int ansi = NearestAnsi(rgb, 16);
       return TerminalColour{ansi & 7, ansi >= 8};
     }
-    case ColourKind::kAnsi16: return TerminalColour{NearestAnsi(rgb, 16), false};
-    case ColourKind::kIndexed256: return TerminalColour{NearestIndexed256(rgb), false};
-    case ColourKind::kDirect: return TerminalColour{DirectColourValue(rgb), false};
+    case ColourKind::kAnsi16:
+      return TerminalColour{NearestAnsi(rgb, 16), false};
+    case ColourKind::kIndexed256:
+      return TerminalColour{NearestIndexed256(rgb), false};
+    case ColourKind::kDirect:
+      return TerminalColour{DirectColourValue(rgb), false};
   }
   return {};
 }
@@ -106,7 +121,8 @@ std::string SgrForeground(ColourKind kind, Rgb6 colour) {
   const Rgb8 rgb = ToRgb8(colour);
   char text[32] = "";
   switch (kind) {
-    case ColourKind::kMonochrome: break;
+    case ColourKind::kMonochrome:
+      break;
     case ColourKind::kAnsi8: {
       const int ansi = NearestAnsi(rgb, 16);
       std::snprintf(text, sizeof text, "\x1b[%d;%dm", ansi >= 8 ? 1 : 22, 30 + (ansi & 7));

@@ -9,9 +9,7 @@
 namespace wavelorn::platform {
 namespace {
 
-std::string Extended(int scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
+std::string Extended(int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
 
 // One row of the table in the header; 0 means no code, a negative value an ordinary
 // character (its negation).
@@ -20,23 +18,23 @@ struct ScanCodes {
 };
 
 constexpr std::array<ScanCodes, 26> kScanCodes = {{
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151},  // Home
-    {72, 72, 141, 152},  // Up
-    {73, 73, 132, 153},  // PgUp
-    {75, 75, 115, 155},  // Left
-    {76, 76, 143, 0},    // keypad 5
-    {77, 77, 116, 157},  // Right
-    {79, 79, 117, 159},  // End
-    {80, 80, 145, 160},  // Down
-    {81, 81, 118, 161},  // PgDn
-    {82, 82, 146, 162},  // Ins
-    {83, 83, 147, 163},  // Del
-    {-9, 15, 148, 165},  // Tab
-    {-13, -13, -10, 28}, // Enter
-    {-8, -8, -127, 14},  // Backspace
+    {59, 84, 94, 104},   {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},   {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112},  {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {71, 71, 119, 151},   // Home
+    {72, 72, 141, 152},   // Up
+    {73, 73, 132, 153},   // PgUp
+    {75, 75, 115, 155},   // Left
+    {76, 76, 143, 0},     // keypad 5
+    {77, 77, 116, 157},   // Right
+    {79, 79, 117, 159},   // End
+    {80, 80, 145, 160},   // Down
+    {81, 81, 118, 161},   // PgDn
+    {82, 82, 146, 162},   // Ins
+    {83, 83, 147, 163},   // Del
+    {-9, 15, 148, 165},   // Tab
+    {-13, -13, -10, 28},  // Enter
+    {-8, -8, -127, 14},   // Backspace
 }};
 
 // Scan codes of the letter keys, a to z.
@@ -70,8 +68,8 @@ uint8_t ShiftFlagsForCharacter(char32_t character) {
   if (character >= U'A' && character <= U'Z') return kShiftLeft;
   if (kShiftedSymbols.find(character) != std::u32string_view::npos) return kShiftLeft;
   if (kCp437Capitals.find(character) != std::u32string_view::npos) return kShiftLeft;
-  if (character < 32 && character != 8 && character != 9 && character != 10 &&
-      character != 13 && character != 27)
+  if (character < 32 && character != 8 && character != 9 && character != 10 && character != 13 &&
+      character != 27)
     return kShiftCtrl;
   return 0;
 }
@@ -97,12 +95,16 @@ std::optional<DecodedKey> DecodeCharacter(char32_t character, bool alt) {
     return DecodedKey{Extended(scan), static_cast<uint8_t>(shift | kShiftAlt)};
   }
   switch (character) {
-    case 0: return DecodedKey{Extended(3), kShiftCtrl};  // Ctrl-@, Ctrl-Space
+    case 0:
+      return DecodedKey{Extended(3), kShiftCtrl};  // Ctrl-@, Ctrl-Space
     case 8:
-    case 127: return DecodedKey{"\b", 0};  // terminals send either for Backspace
+    case 127:
+      return DecodedKey{"\b", 0};  // terminals send either for Backspace
     case 10:
-    case 13: return DecodedKey{"\r", 0};
-    default: break;
+    case 13:
+      return DecodedKey{"\r", 0};
+    default:
+      break;
   }
   if (character < 128) return DecodedKey{std::string(1, static_cast<char>(character)), shift};
   const std::optional<uint8_t> cp437 = UnicodeToCp437(character);

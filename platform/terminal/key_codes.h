@@ -34,9 +34,32 @@
 namespace wavelorn::platform {
 
 enum class TerminalKey : uint8_t {
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kHome, kUp, kPgUp, kLeft, kCentre, kRight, kEnd, kDown, kPgDn, kIns, kDel,
-  kTab, kEnter, kBackspace,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kHome,
+  kUp,
+  kPgUp,
+  kLeft,
+  kCentre,
+  kRight,
+  kEnd,
+  kDown,
+  kPgDn,
+  kIns,
+  kDel,
+  kTab,
+  kEnter,
+  kBackspace,
 };
 
 struct DecodedKey {

@@ -16,8 +16,8 @@ constexpr int kFunctionKeysPerLevel = 12;
 
 // xterm's numbering of the 60 function keys: F13-F24 are Shift+F1-F12, then Ctrl,
 // Ctrl+Shift and Alt in blocks of twelve.
-constexpr std::array<uint8_t, 5> kFunctionKeyLevels = {
-    0, kShiftLeft, kShiftCtrl, kShiftCtrl | kShiftLeft, kShiftAlt};
+constexpr std::array<uint8_t, 5> kFunctionKeyLevels = {0, kShiftLeft, kShiftCtrl,
+                                                       kShiftCtrl | kShiftLeft, kShiftAlt};
 
 struct ModifiedKeyName {
   const char* name;  // the extended terminfo name without the modifier digit
@@ -66,17 +66,26 @@ KeyReader::KeyReader() {
     TerminalKey key;
     uint8_t modifiers;
   } kCursesKeys[] = {
-      {KEY_HOME, TerminalKey::kHome, 0},       {KEY_UP, TerminalKey::kUp, 0},
-      {KEY_PPAGE, TerminalKey::kPgUp, 0},      {KEY_LEFT, TerminalKey::kLeft, 0},
-      {KEY_B2, TerminalKey::kCentre, 0},       {KEY_RIGHT, TerminalKey::kRight, 0},
-      {KEY_END, TerminalKey::kEnd, 0},         {KEY_DOWN, TerminalKey::kDown, 0},
-      {KEY_NPAGE, TerminalKey::kPgDn, 0},      {KEY_IC, TerminalKey::kIns, 0},
-      {KEY_DC, TerminalKey::kDel, 0},          {KEY_ENTER, TerminalKey::kEnter, 0},
+      {KEY_HOME, TerminalKey::kHome, 0},
+      {KEY_UP, TerminalKey::kUp, 0},
+      {KEY_PPAGE, TerminalKey::kPgUp, 0},
+      {KEY_LEFT, TerminalKey::kLeft, 0},
+      {KEY_B2, TerminalKey::kCentre, 0},
+      {KEY_RIGHT, TerminalKey::kRight, 0},
+      {KEY_END, TerminalKey::kEnd, 0},
+      {KEY_DOWN, TerminalKey::kDown, 0},
+      {KEY_NPAGE, TerminalKey::kPgDn, 0},
+      {KEY_IC, TerminalKey::kIns, 0},
+      {KEY_DC, TerminalKey::kDel, 0},
+      {KEY_ENTER, TerminalKey::kEnter, 0},
       {KEY_BACKSPACE, TerminalKey::kBackspace, 0},
       // The keypad's corners, and the names some terminals give Home and End.
-      {KEY_A1, TerminalKey::kHome, 0},         {KEY_A3, TerminalKey::kPgUp, 0},
-      {KEY_C1, TerminalKey::kEnd, 0},          {KEY_C3, TerminalKey::kPgDn, 0},
-      {KEY_FIND, TerminalKey::kHome, 0},       {KEY_SELECT, TerminalKey::kEnd, 0},
+      {KEY_A1, TerminalKey::kHome, 0},
+      {KEY_A3, TerminalKey::kPgUp, 0},
+      {KEY_C1, TerminalKey::kEnd, 0},
+      {KEY_C3, TerminalKey::kPgDn, 0},
+      {KEY_FIND, TerminalKey::kHome, 0},
+      {KEY_SELECT, TerminalKey::kEnd, 0},
       {KEY_BTAB, TerminalKey::kTab, kShiftLeft},
       {KEY_SHOME, TerminalKey::kHome, kShiftLeft},
       {KEY_SR, TerminalKey::kUp, kShiftLeft},

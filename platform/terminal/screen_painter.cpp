@@ -56,7 +56,8 @@ const ScreenPainter::Look& ScreenPainter::LookFor(int foreground, int background
   const auto found = pairs_.find(key);
   if (found != pairs_.end()) {
     look.pair = found->second;
-  } else if (next_pair_ < COLOR_PAIRS && init_extended_pair(next_pair_, fg.colour, bg.colour) == OK) {
+  } else if (next_pair_ < COLOR_PAIRS &&
+             init_extended_pair(next_pair_, fg.colour, bg.colour) == OK) {
     pairs_.emplace(key, next_pair_);
     look.pair = next_pair_++;
   }

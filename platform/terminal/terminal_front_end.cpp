@@ -70,8 +70,8 @@ std::string Capability(const char* name) {
 // What ends full-screen mode, for the signal handlers, which cannot ask ncurses. CAN
 // first: it abandons an escape sequence the handler may have cut in two.
 std::string ResetBytes() {
-  return "\x18" + Capability("sgr0") + Capability("op") + Capability("cnorm") +
-         Capability("rmkx") + Capability("rmcup");
+  return "\x18" + Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmkx") +
+         Capability("rmcup");
 }
 
 // $TERM, or its direct-colour variant when the terminal claims 24-bit colour that its

@@ -7,7 +7,7 @@
 namespace wavelorn::platform {
 
 struct TerminalDescription {
-  int colours = 0;           // terminfo "colors"; -1 when absent
+  int colours = 0;             // terminfo "colors"; -1 when absent
   bool direct_colour = false;  // the "RGB" capability: colours are 0xRRGGBB values
 };
 

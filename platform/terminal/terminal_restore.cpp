@@ -13,8 +13,8 @@
 namespace wavelorn::platform {
 namespace {
 
-constexpr std::array<int, 10> kSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
-                                          SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+constexpr std::array<int, 10> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
+                                          SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 
 bool IsFault(int signal_number) {
   return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||

@@ -15,7 +15,8 @@
 namespace wavelorn::shell {
 namespace {
 
-int WriteWhole(platform::FileSystem& files, const std::string& name, const std::vector<uint8_t>& bytes) {
+int WriteWhole(platform::FileSystem& files, const std::string& name,
+               const std::vector<uint8_t>& bytes) {
   std::unique_ptr<platform::FileWriter> writer;
   if (const int error = files.CreateWriter(name, writer)) return error;
   if (const int error = writer->Write(bytes.data(), bytes.size())) return error;

@@ -22,7 +22,8 @@ void DrawMessage(Tracker& tracker, int column, int foreground, std::string_view 
 }
 
 void ShowFileMessage(Tracker& tracker, std::string_view message) {
-  const int column = kFrameInsideColumn + (kFrameInsideWidth - static_cast<int>(message.size())) / 2;
+  const int column =
+      kFrameInsideColumn + (kFrameInsideWidth - static_cast<int>(message.size())) / 2;
   DrawMessage(tracker, column, 12, message);
   screen::WaitKey(tracker);
   screen::CopyPage(tracker, screen::kMessageSavePage, 0);

@@ -39,15 +39,16 @@ class ChipFeedTest : public testing::TestWithParam<size_t> {};
 
 TEST_P(ChipFeedTest, WritesLandBeforeTheirSampleHoweverThePullIsCut) {
   WriteQueue queue(64);
-  const std::vector<TimedWrite> writes = {
-      {0, 0x20, 1}, {5, 0x21, 2}, {5, 0x22, 3}, {6, 0x23, 4}, {300, 0x24, 5}, {1023, 0x25, 6}};
+  const std::vector<TimedWrite> writes = {{0, 0x20, 1}, {5, 0x21, 2},   {5, 0x22, 3},
+                                          {6, 0x23, 4}, {300, 0x24, 5}, {1023, 0x25, 6}};
   for (const TimedWrite& write : writes) ASSERT_TRUE(queue.TryPush(write));
   ChipFeed feed(queue);
   RecordingChip chip;
   Pull(feed, chip, 1100, GetParam());
 
   std::vector<RecordingChip::Landed> expected;
-  for (const TimedWrite& write : writes) expected.push_back({write.due_sample, write.reg, write.value});
+  for (const TimedWrite& write : writes)
+    expected.push_back({write.due_sample, write.reg, write.value});
   EXPECT_EQ(chip.landed, expected);
   EXPECT_EQ(feed.position_samples(), 1100u);
 }
@@ -82,8 +83,8 @@ TEST(ChipFeed, AFullRingOfWritesOnOneSampleArrivesWholeAndInOrder) {
 
   ASSERT_EQ(chip.landed.size(), queue.capacity());
   for (size_t i = 0; i < chip.landed.size(); ++i) {
-    ASSERT_EQ(chip.landed[i], (RecordingChip::Landed{40, static_cast<uint8_t>(i),
-                                                     static_cast<uint8_t>(i >> 8)}))
+    ASSERT_EQ(chip.landed[i],
+              (RecordingChip::Landed{40, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}))
         << "write " << i;
   }
   EXPECT_EQ(queue.Front(), nullptr);

@@ -26,7 +26,8 @@ uint64_t ChipSampleAt(double seconds) {
 TEST(StreamTiming, LeavesWhatTheDeviceBuffersDoNotNeedAsTheGridWindow) {
   const StreamTiming small = ChooseStreamTiming(48000, 256, 0.022);
   EXPECT_DOUBLE_EQ(small.latency_s, 0.022);
-  EXPECT_NEAR(small.grid_window_s, 0.022 - 2 * 256 / 48000.0 - ResamplerLookaheadS(48000) - 0.001, 1e-12);
+  EXPECT_NEAR(small.grid_window_s, 0.022 - 2 * 256 / 48000.0 - ResamplerLookaheadS(48000) - 0.001,
+              1e-12);
   EXPECT_GT(small.grid_window_s, 0.003);
 
   const StreamTiming large = ChooseStreamTiming(44100, 2048, 0.022);
@@ -53,17 +54,19 @@ TEST_P(PlacementTest, WritesSoonAfterATickArePlacedOnIt) {
             ChipSampleAt(tick_s + param.placed_after_tick_s + timing.latency_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlacementTest,
-    testing::Values(PlacementCase{"on the tick", 0, 0}, PlacementCase{"1 ms late", 0.001, 0},
-                    PlacementCase{"at the window's end", 0.004, 0},
-                    PlacementCase{"past the window", 0.010, 0.006},
-                    PlacementCase{"just before the next tick", kTickS - 1e-4, kTickS - 1e-4 - 0.004}),
-    [](const testing::TestParamInfo<PlacementCase>& case_info) {
-      std::string name = case_info.param.what;
-      for (char& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest,
+                         testing::Values(PlacementCase{"on the tick", 0, 0},
+                                         PlacementCase{"1 ms late", 0.001, 0},
+                                         PlacementCase{"at the window's end", 0.004, 0},
+                                         PlacementCase{"past the window", 0.010, 0.006},
+                                         PlacementCase{"just before the next tick", kTickS - 1e-4,
+                                                       kTickS - 1e-4 - 0.004}),
+                         [](const testing::TestParamInfo<PlacementCase>& case_info) {
+                           std::string name = case_info.param.what;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // A port on a stream that stands still at a time the test sets.
 struct PortRig {

@@ -19,7 +19,8 @@ double SecondsSince(double from_s, double to_s) {
 TEST(LiveSound, PlaysOnARealSdlDeviceAndShutsDownCleanly) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto sound = OpenLiveSound({});
-  if (sound->startup_warning()) GTEST_SKIP() << "SDL has no audio here: " << *sound->startup_warning();
+  if (sound->startup_warning())
+    GTEST_SKIP() << "SDL has no audio here: " << *sound->startup_warning();
 
   Clock& clock = sound->clock();
   const double start_s = clock.PreciseTimeOfDaySeconds();

@@ -14,9 +14,9 @@ namespace {
 std::vector<int16_t> ChipRateSine(double frequency_hz, double amplitude, size_t count) {
   std::vector<int16_t> samples(count);
   for (size_t i = 0; i < count; ++i) {
-    samples[i] = static_cast<int16_t>(std::lround(
-        amplitude * std::sin(2 * std::numbers::pi * frequency_hz * static_cast<double>(i) /
-                             opl2::kSampleRateHz)));
+    samples[i] = static_cast<int16_t>(
+        std::lround(amplitude * std::sin(2 * std::numbers::pi * frequency_hz *
+                                         static_cast<double>(i) / opl2::kSampleRateHz)));
   }
   return samples;
 }
@@ -31,12 +31,14 @@ std::vector<int16_t> Convert(const std::vector<int16_t>& input, double output_ra
     std::span<const int16_t> rest(input.data() + start, std::min(piece, input.size() - start));
     while (!rest.empty()) {
       const auto result = resampler.Process(rest, buffer);
-      output.insert(output.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(result.output_written));
+      output.insert(output.end(), buffer.begin(),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(result.output_written));
       rest = rest.subspan(result.input_used);
     }
   }
   while (size_t written = resampler.Finish(buffer)) {
-    output.insert(output.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
+    output.insert(output.end(), buffer.begin(),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(written));
   }
   return output;
 }
@@ -62,7 +64,8 @@ TEST_P(ResamplerSineTest, KeepsTheLevelWithinHalfADecibelAndTheLengthOfTheRatio)
   const auto input = ChipRateSine(param.frequency_hz, 12000, input_count);
   const auto output = Convert(input, param.output_rate_hz, 265);
 
-  const double expected_length = static_cast<double>(input_count) * param.output_rate_hz / opl2::kSampleRateHz;
+  const double expected_length =
+      static_cast<double>(input_count) * param.output_rate_hz / opl2::kSampleRateHz;
   EXPECT_NEAR(static_cast<double>(output.size()), expected_length, 1.0);
   // Leave out the edges, where the filter starts and ends.
   const size_t margin = output.size() / 10;

@@ -35,9 +35,9 @@ struct LiveRig {
   // attack and release, the modulator silent.
   explicit LiveRig(opl2::ChipOptions chip_options = {})
       : core(kRateHz, chip_options, queue, position) {
-    const uint8_t instrument[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00},
-                                     {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F},
-                                     {0xC0, 0x00}};
+    const uint8_t instrument[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F},
+                                     {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+                                     {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}};
     for (const auto& [reg, value] : instrument) port.WriteRegister(reg, value);
   }
   int64_t now_ns = 2'000'000'000;
@@ -102,7 +102,8 @@ TEST(StreamCore, RowsLandOnTheTimerTicksWhateverTheLatenessOfThreads) {
       ++callbacks;
       const double late_ns = callbacks % 37 == 0 ? 4e6 : random.Unit() * 1.5e6;
       next_callback_ns = std::max(
-          rig.now_ns, start_ns + static_cast<int64_t>(static_cast<double>(callbacks) * card_block_ns + late_ns));
+          rig.now_ns, start_ns + static_cast<int64_t>(
+                                     static_cast<double>(callbacks) * card_block_ns + late_ns));
       continue;
     }
     if (rig.TickNow() >= next_row_tick) {

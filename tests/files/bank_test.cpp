@@ -2,9 +2,10 @@
 // file cannot back, the bytes a rewrite keeps, the first start, failures, and the
 // names the instruments editor will show.
 
+#include "song/bank.h"
+
 #include <gtest/gtest.h>
 
-#include "song/bank.h"
 #include "tests/files/file_fixtures.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/shell/commands.h"
@@ -122,7 +123,8 @@ TEST(LibraryFile, ALibraryThatCannotBeReadAtStartUpEndsTheProgramWithItsNumber) 
   FileSession s(true);
   s.dir.Write("WAVELORN.BNK", BankFile(1, 1));
   s.failing.read_error = 70;
-  s.keys().Then([&] { EXPECT_EQ(s.host.RowText(1).substr(0, 33), "Unknown error occured, number 70 "); });
+  s.keys().Then(
+      [&] { EXPECT_EQ(s.host.RowText(1).substr(0, 33), "Unknown error occured, number 70 "); });
   s.keys().Type("x");
   s.Run();
   EXPECT_EQ(s.exit_code, 1);
@@ -140,7 +142,8 @@ TEST(LibraryFile, ALibraryThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(s.keys().script_empty());
   EXPECT_FALSE(s.exit_code);
   EXPECT_EQ(s.dir.Read("WAVELORN.BNK"), BankFile(1, 1));
-  EXPECT_EQ(s.host.TextAt(24, 26, 27), std::string(27, ' ')) << "the screen under the message is back";
+  EXPECT_EQ(s.host.TextAt(24, 26, 27), std::string(27, ' '))
+      << "the screen under the message is back";
 }
 
 TEST(InstrumentNaming, NamesComeFromTheFirstMatchingLibraryEntry) {
@@ -177,7 +180,8 @@ TEST(InstrumentNaming, NamesComeFromTheFirstMatchingLibraryEntry) {
   instruments::NameInstruments(s.tracker);
   for (const Case& c : cases)
     EXPECT_EQ(s.tracker.naming.InstrumentDisplayNames[c.instrument], c.shown) << c.instrument;
-  EXPECT_EQ(s.tracker.naming.InstrumentDisplayNames[64], std::string(19, '\0')) << "64-127 are never named";
+  EXPECT_EQ(s.tracker.naming.InstrumentDisplayNames[64], std::string(19, '\0'))
+      << "64-127 are never named";
 
   bank.BankCount = 0;
   instruments::NameInstruments(s.tracker);

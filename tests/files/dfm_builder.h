@@ -27,18 +27,21 @@ struct DfmBuilder {
 
   std::vector<uint8_t> Build() const {
     std::vector<uint8_t> file = {'D', 'F', 'M', 26, 1, 0, '*'};
-    for (size_t i = 0; i < 24; ++i) file.push_back(i < title.size() ? static_cast<uint8_t>(title[i]) : ' ');
+    for (size_t i = 0; i < 24; ++i)
+      file.push_back(i < title.size() ? static_cast<uint8_t>(title[i]) : ' ');
     file.insert(file.end(), 8, '-');
     file.push_back(speed);
     file.insert(file.end(), 384, 'n');
-    for (const auto& instrument : instruments) file.insert(file.end(), instrument.begin(), instrument.end());
+    for (const auto& instrument : instruments)
+      file.insert(file.end(), instrument.begin(), instrument.end());
     file.insert(file.end(), order.begin(), order.end());
     file.push_back(static_cast<uint8_t>(count < 0 ? static_cast<int>(records.size()) : count));
     for (const Record& record : records) {
       file.push_back(static_cast<uint8_t>(record.number));
       for (int cell = 0; cell < 576; ++cell) {
         const auto found = record.cells.find(cell);
-        const auto [note, effect] = found == record.cells.end() ? std::pair<uint8_t, uint8_t>{0, 0} : found->second;
+        const auto [note, effect] =
+            found == record.cells.end() ? std::pair<uint8_t, uint8_t>{0, 0} : found->second;
         file.push_back(note);
         if (note & 0x80) file.push_back(effect);
       }

@@ -2,9 +2,10 @@
 // progress bar, the open cases (patterns past 49, parameters past 15, short files),
 // and the converter program itself as the tracker runs it.
 
+#include "converter/dfm.h"
+
 #include <gtest/gtest.h>
 
-#include "converter/dfm.h"
 #include "converter/progress_window.h"
 #include "platform/host/host_processes.h"
 #include "song/converter_link.h"
@@ -33,13 +34,13 @@ TEST(DfmConversion, CellsAndEffects) {
     int effect;
   };
   const Case cases[] = {
-      {0x23, 0, 26, 0},       // octave 2, code 3
-      {0x0F, 0, 0, 0},        // code 15 counts as 0, and -1 as 0
+      {0x23, 0, 26, 0},  // octave 2, code 3
+      {0x0F, 0, 0, 0},   // code 15 counts as 0, and -1 as 0
       {0x3F, 0, 35, 0},
       {0x01, 0, 0, 0},
-      {0x7E, 0, 97, 0},       // the highest the layout can say
-      {0x80, 0x25, 128, 5},   // no note: the cell sets instrument 5
-      {0xA3, 0x25, 26, 0x35}, // with a note: set instrument with it
+      {0x7E, 0, 97, 0},        // the highest the layout can say
+      {0x80, 0x25, 128, 5},    // no note: the cell sets instrument 5
+      {0xA3, 0x25, 26, 0x35},  // with a note: set instrument with it
       {0xA3, 0xE0, 26, 0xD0},
       {0x80, 0xE0, 0, 0x01},
       {0xA3, 0x47, 26, 0xC7},
@@ -62,9 +63,10 @@ TEST(DfmConversion, CellsAndEffects) {
 }
 
 TEST(DfmConversion, TempoFromSpeed) {
-  const std::pair<int, int> cases[] = {{0, 0}, {4, 0}, {5, 1}, {6, 1}, {10, 1}, {11, 2},
+  const std::pair<int, int> cases[] = {{0, 0},  {4, 0},  {5, 1},  {6, 1},  {10, 1}, {11, 2},
                                        {16, 2}, {17, 3}, {22, 3}, {23, 4}, {255, 4}};
-  for (const auto& [speed, tempo] : cases) EXPECT_EQ(converter::TempoOfSpeed(speed), tempo) << speed;
+  for (const auto& [speed, tempo] : cases)
+    EXPECT_EQ(converter::TempoOfSpeed(speed), tempo) << speed;
 }
 
 TEST(DfmConversion, InstrumentsOrderTitleAndPatterns) {
@@ -87,15 +89,18 @@ TEST(DfmConversion, InstrumentsOrderTitleAndPatterns) {
   auto s = Converted(dfm.Build(), &bars);
 
   EXPECT_EQ(s->InstrumentTable[0], (song::Instrument{2, 1, 4, 3, 6, 5, 8, 7, 11, 10, 9, 0}));
-  EXPECT_EQ(s->InstrumentTable[31], (song::Instrument{22, 21, 24, 23, 26, 25, 28, 27, 31, 30, 29, 0}));
+  EXPECT_EQ(s->InstrumentTable[31],
+            (song::Instrument{22, 21, 24, 23, 26, 25, 28, 27, 31, 30, 29, 0}));
   EXPECT_EQ(s->InstrumentTable[32], song::Instrument{});
   const std::vector<int> order(s->OrderList.begin(), s->OrderList.begin() + 6);
-  EXPECT_EQ(order, (std::vector<int>{2, 49, 255, 0, 255, 255})) << "past pattern 49 ends the sequence";
+  EXPECT_EQ(order, (std::vector<int>{2, 49, 255, 0, 255, 255}))
+      << "past pattern 49 ends the sequence";
   EXPECT_EQ(s->OrderList[99], 7);
   EXPECT_EQ(s->SongTitle, "MY SONG");
   EXPECT_EQ(s->InitialTempo, 4);
   const song::Pattern& pattern = s->Patterns[2];
-  EXPECT_EQ(std::vector<int>(pattern.begin(), pattern.begin() + 4), (std::vector<int>{26, 0xC7, 35, 0}));
+  EXPECT_EQ(std::vector<int>(pattern.begin(), pattern.begin() + 4),
+            (std::vector<int>{26, 0xC7, 35, 0}));
   EXPECT_EQ(pattern[1150], 0);
   EXPECT_EQ(pattern[1151], 0x01);
   for (int k = 0; k < 50; ++k) {
@@ -107,7 +112,8 @@ TEST(DfmConversion, InstrumentsOrderTitleAndPatterns) {
   MemoryWriter out;
   ASSERT_EQ(song::WriteSongFile(*s, out, nullptr), 0);
   const std::string title = "MY SONG" + std::string(17, ' ');
-  EXPECT_EQ(Bytes(out.bytes.begin() + 1500, out.bytes.begin() + 1524), Bytes(title.begin(), title.end()));
+  EXPECT_EQ(Bytes(out.bytes.begin() + 1500, out.bytes.begin() + 1524),
+            Bytes(title.begin(), title.end()));
   EXPECT_EQ(out.bytes[1535], 4);
 }
 
@@ -138,7 +144,8 @@ TEST(DfmConversion, AShortFileKeepsWhatItHolds) {
   EXPECT_EQ(empty->InstrumentTable[0], song::Instrument{});
   EXPECT_EQ(empty->OrderList[0], 0);
   EXPECT_EQ(empty->InitialTempo, 0);
-  EXPECT_EQ(empty->SongTitle, std::string(24, '\0')) << "missing bytes read as 0, and 0 is no blank";
+  EXPECT_EQ(empty->SongTitle, std::string(24, '\0'))
+      << "missing bytes read as 0, and 0 is no blank";
 }
 
 struct ConverterRun {
@@ -157,7 +164,8 @@ ConverterRun RunConverterProgram(const TempDir& dir, const std::vector<std::stri
 TEST(ConverterProgram, RefusesToWorkWithoutTheMarker) {
   TempDir dir;
   dir.Write("song.dfm", DfmBuilder().Build());
-  for (const auto& arguments : {std::vector<std::string>{}, {"song.dfm"}, {"  song.dfm"}, {"x#song.dfm"}}) {
+  for (const auto& arguments :
+       {std::vector<std::string>{}, {"song.dfm"}, {"  song.dfm"}, {"x#song.dfm"}}) {
     const ConverterRun run = RunConverterProgram(dir, arguments);
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.lines, std::vector<std::string>{"This program is only used by Wavelorn 2.0"});
@@ -188,13 +196,14 @@ TEST(ConverterProgram, WritesTheScratchFileAndReportsItsWindow) {
   EXPECT_EQ(run.lines, expected_lines);
   for (const std::string& line : run.lines) EXPECT_TRUE(song::ParseScreenLine(line)) << line;
 
-  EXPECT_NE(RunConverterProgram(dir, {"#missing.dfm"}).status, 0) << "a file it cannot read is a failure";
+  EXPECT_NE(RunConverterProgram(dir, {"#missing.dfm"}).status, 0)
+      << "a file it cannot read is a failure";
 }
 
 TEST(ConverterLink, ScreenLinesReachingOutsideTheScreenAreIgnored) {
-  for (const char* line : {"print 0 1 41", "print 51 1 41", "print 1 81 41", "print 1 1 4", "print 1 1 4G",
-                           "colours 32 0", "colours 1 8", "colours -1 0", "print 1 1", "hide-cursor x", "",
-                           "colours 1 1 1", "rm -rf /"})
+  for (const char* line : {"print 0 1 41", "print 51 1 41", "print 1 81 41", "print 1 1 4",
+                           "print 1 1 4G", "colours 32 0", "colours 1 8", "colours -1 0",
+                           "print 1 1", "hide-cursor x", "", "colours 1 1 1", "rm -rf /"})
     EXPECT_FALSE(song::ParseScreenLine(line)) << line;
   const auto print = song::ParseScreenLine("print 50 80 41DB");
   ASSERT_TRUE(print);

@@ -25,7 +25,8 @@ using Bytes = std::vector<uint8_t>;
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wavelorn-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "wavelorn-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   TempDir(const TempDir&) = delete;
@@ -40,12 +41,15 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   // The directory's name as the tracker says it, C:\tmp\wavelorn-test-...
-  std::string Dos() const { return platform::DosPathOf(platform::HostFileSystem::DefaultDrives(), path_); }
+  std::string Dos() const {
+    return platform::DosPathOf(platform::HostFileSystem::DefaultDrives(), path_);
+  }
   std::string Dos(const std::string& name) const { return Dos() + "\\" + name; }
 
   void Write(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   Bytes Read(const std::string& name) const {
     std::ifstream in(File(name), std::ios::binary);
@@ -55,7 +59,8 @@ class TempDir {
   // Names in the directory, scratch files of a save included.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -106,7 +111,8 @@ inline std::vector<std::string> Snapshot(const platform::HeadlessPlatform& host)
 
 // The rows in which the screen differs from a snapshot, as they look now: empty when
 // the screen is as it was.
-inline std::string ChangedRows(const platform::HeadlessPlatform& host, const std::vector<std::string>& before) {
+inline std::string ChangedRows(const platform::HeadlessPlatform& host,
+                               const std::vector<std::string>& before) {
   const std::vector<std::string> now = Snapshot(host);
   std::string changed;
   for (int row = 1; row <= 50; ++row)

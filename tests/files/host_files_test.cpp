@@ -2,10 +2,9 @@
 // sorted listings, atomic saves, read-only files even for root, and files that are
 // not plain files.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/host/dos_path.h"
 #include "tests/files/file_fixtures.h"
@@ -80,8 +79,8 @@ TEST(HostFiles, ListingIsSortedKeepsCaseAndOpensEveryEntryByItsFullName) {
   std::vector<std::pair<std::string, bool>> seen;
   for (const auto& entry : entries) seen.emplace_back(entry.name, entry.is_directory);
   const std::vector<std::pair<std::string, bool>> expected = {
-      {"..", true}, {"A.HSC", false}, {long_name, false}, {"b.hsc", false},
-      {"c.Dfm", false}, {"link", true}, {"sub", true}};
+      {"..", true},     {"A.HSC", false}, {long_name, false}, {"b.hsc", false},
+      {"c.Dfm", false}, {"link", true},   {"sub", true}};
   EXPECT_EQ(seen, expected) << "a name holding a backslash is not listed: no DOS name reaches it";
 
   for (const auto& entry : entries) {
@@ -120,7 +119,8 @@ TEST(HostFiles, ReadingIsBoundedAndRefusesWhatIsNotAPlainFile) {
   Bytes contents;
   EXPECT_EQ(files.ReadFile(dir.Dos("big.hsc"), 10, contents), 0);
   EXPECT_EQ(contents, Bytes(10, 7));
-  EXPECT_EQ(files.ReadFile(dir.Dos("pipe.hsc"), 10, contents), 75) << "a named pipe must not hang the tracker";
+  EXPECT_EQ(files.ReadFile(dir.Dos("pipe.hsc"), 10, contents), 75)
+      << "a named pipe must not hang the tracker";
   EXPECT_EQ(files.ReadFile(dir.Dos(), 10, contents), 75);
   EXPECT_EQ(files.ReadFile(dir.Dos("none.hsc"), 10, contents), 53);
   EXPECT_TRUE(contents.empty());
@@ -142,7 +142,8 @@ TEST(HostFiles, AWriterReplacesTheTargetOnlyOnCommit) {
     ASSERT_EQ(WriteAll(*writer, "half"), 0);
     EXPECT_EQ(dir.Read("song.hsc"), (Bytes{'o', 'l', 'd'}));
   }
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.hsc"}) << "an abandoned save leaves nothing behind";
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.hsc"})
+      << "an abandoned save leaves nothing behind";
   EXPECT_EQ(dir.Read("song.hsc"), (Bytes{'o', 'l', 'd'}));
 
   std::unique_ptr<FileWriter> writer;

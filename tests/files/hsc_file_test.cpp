@@ -1,9 +1,10 @@
 // The HSC song file byte by byte: what is written where, both variants when read, short
 // files, and the highest pattern taken from the order list.
 
+#include "song/hsc_file.h"
+
 #include <gtest/gtest.h>
 
-#include "song/hsc_file.h"
 #include "tests/files/file_fixtures.h"
 
 namespace wavelorn::testing {
@@ -50,7 +51,8 @@ TEST(HscFile, WritesTheLayoutWithTitleTempoAndPatternsUpToTheHighest) {
   EXPECT_EQ(polls, 128 + 50 + 8) << "playback is polled after every write";
   EXPECT_EQ(file[12 * 4 + 2], 6) << "instrument 4, byte 3";
   const std::string title = "SONGNAME" + std::string(16, ' ');
-  EXPECT_EQ(Bytes(file.begin() + 12 * 125, file.begin() + 12 * 127), Bytes(title.begin(), title.end()))
+  EXPECT_EQ(Bytes(file.begin() + 12 * 125, file.begin() + 12 * 127),
+            Bytes(title.begin(), title.end()))
       << "8 characters and 16 blanks";
   EXPECT_EQ(Bytes(file.begin() + 12 * 127, file.begin() + 12 * 128),
             (Bytes{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 5}));
@@ -59,7 +61,8 @@ TEST(HscFile, WritesTheLayoutWithTitleTempoAndPatternsUpToTheHighest) {
   EXPECT_EQ(file[1586], 0x20);
   for (int k = 0; k <= 7; ++k) {
     EXPECT_EQ(file[kPattern0 + 1152 * k], 0x80 | k);
-    EXPECT_EQ(file[kPattern0 + 1152 * k + 1150], k + 1) << "row 63, channel 8 is bytes 1150 and 1151";
+    EXPECT_EQ(file[kPattern0 + 1152 * k + 1150], k + 1)
+        << "row 63, channel 8 is bytes 1150 and 1151";
     EXPECT_EQ(file[kPattern0 + 1152 * k + 1151], k + 2);
   }
   EXPECT_EQ(s->InstrumentTable[127][11], 5) << "saving stores the marker in memory too";
@@ -72,11 +75,10 @@ TEST(HscFile, TheHighestPatternComesFromTheSequenceAlone) {
     size_t patterns;
   };
   const Case cases[] = {
-      {{0}, 1},          // only pattern 0: 1587 + 1152 bytes
-      {{}, 1},           // all 255
-      {{0, 0, 0}, 1},
-      {{12, 49}, 50},
-      {{60, 1}, 50},     // a pattern that does not exist, read from another program's file
+      {{0}, 1},  // only pattern 0: 1587 + 1152 bytes
+      {{}, 1},   // all 255
+      {{0, 0, 0}, 1}, {{12, 49}, 50},
+      {{60, 1}, 50},  // a pattern that does not exist, read from another program's file
   };
   for (const Case& c : cases) {
     auto s = SampleSong();
@@ -134,7 +136,8 @@ TEST(HscFile, AnOldVariantFileKeepsItsLastInstrumentsAndHasNoTitle) {
   loaded->SongTitle = "";
   const Bytes resaved = Written(*loaded);
   EXPECT_EQ(resaved[12 * 127 + 4], 255);
-  EXPECT_EQ(Bytes(loaded->InstrumentTable[125].begin(), loaded->InstrumentTable[125].end()), Bytes(12, ' '));
+  EXPECT_EQ(Bytes(loaded->InstrumentTable[125].begin(), loaded->InstrumentTable[125].end()),
+            Bytes(12, ' '));
 }
 
 TEST(HscFile, AShortFileReadsItsMissingBytesAsZero) {
@@ -145,12 +148,16 @@ TEST(HscFile, AShortFileReadsItsMissingBytesAsZero) {
     auto loaded = SampleSong();
     song::ReadSongFile(*loaded, std::span<const uint8_t>(full.data(), length));
     const bool has_instruments = length >= 1536;
-    EXPECT_EQ(loaded->FormatDescription, has_instruments ? "(New HSC format)   " : "(Old HSC format)   ") << length;
+    EXPECT_EQ(loaded->FormatDescription,
+              has_instruments ? "(New HSC format)   " : "(Old HSC format)   ")
+        << length;
     EXPECT_EQ(loaded->InitialTempo, has_instruments ? 5 : 1) << length;
     EXPECT_EQ(loaded->OrderList[49], length > 1585 ? 4 : 0) << length;
-    EXPECT_EQ(loaded->OrderList[3], length > 1539 ? 4 : 0) << "order bytes missing at the end read as 0";
+    EXPECT_EQ(loaded->OrderList[3], length > 1539 ? 4 : 0)
+        << "order bytes missing at the end read as 0";
     EXPECT_EQ(loaded->InstrumentTable[1][0], length > 12 ? 1 : 0) << length;
-    EXPECT_EQ(loaded->Patterns[0][599], length > kPattern0 + 599 ? full[kPattern0 + 599] : 0) << length;
+    EXPECT_EQ(loaded->Patterns[0][599], length > kPattern0 + 599 ? full[kPattern0 + 599] : 0)
+        << length;
     EXPECT_EQ(loaded->Patterns[0][600], 0) << length;
     EXPECT_EQ(loaded->Patterns[49], song::Pattern{}) << length;
   }

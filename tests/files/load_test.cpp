@@ -204,14 +204,16 @@ TEST(DfmImport, ThroughTheRealConverterWithItsWindowOverTheScreen) {
   EXPECT_EQ(CharacterIn(last, 24, 58), 0xBC);
   EXPECT_EQ(AttributeIn(last, 19, 22), 0x1F) << "15 on 1";
   std::string title;
-  for (int column = 27; column < 27 + 28; ++column) title += static_cast<char>(CharacterIn(last, 20, column));
+  for (int column = 27; column < 27 + 28; ++column)
+    title += static_cast<char>(CharacterIn(last, 20, column));
   EXPECT_EQ(title, "Importing Digital FM format.");
   EXPECT_EQ(AttributeIn(last, 20, 27), 0x1A);
   for (int column = 28; column < 28 + 25; ++column) {
     EXPECT_EQ(CharacterIn(last, 22, column), 0xDB) << column;
     EXPECT_EQ(AttributeIn(last, 22, column), 0x1E) << column;
   }
-  EXPECT_EQ(CharacterIn(last, 18, 22), CharacterIn(before, 18, 22)) << "drawn over the screen, not on a cleared one";
+  EXPECT_EQ(CharacterIn(last, 18, 22), CharacterIn(before, 18, 22))
+      << "drawn over the screen, not on a cleared one";
   EXPECT_EQ(CharacterIn(last, 1, 2), 'W') << "the title bar still shows";
 
   s.RunProcedure([&] { shell::PlaySong(s.tracker); });
@@ -249,13 +251,16 @@ TEST(DfmImport, AFailedConversionLeavesTheSongAsItWas) {
     scripted.status = c.status;
     scripted.effect = [&] { s.dir.Write("WAVELORN.HSC", SongFile("NEW", 1, true)); };
     if (!c.writes_scratch) scripted.effect = nullptr;
-    s.tracker.platform.processes = c.missing_program ? static_cast<platform::Processes*>(&missing) : &scripted;
+    s.tracker.platform.processes =
+        c.missing_program ? static_cast<platform::Processes*>(&missing) : &scripted;
     s.dir.Write("WAVELORN.HSC", SongFile("OLD IMPORT", 1, true));
     s.dir.Write("tune.dfm", DfmBuilder().Build());
     s.StartUp();
     MarkSong(s.tracker);
     const auto before = Snapshot(s.host);
-    s.keys().Then([&] { EXPECT_EQ(s.host.TextAt(24, 22, 35), "Error importing. Converter failed!?") << c.what; });
+    s.keys().Then([&] {
+      EXPECT_EQ(s.host.TextAt(24, 22, 35), "Error importing. Converter failed!?") << c.what;
+    });
     s.keys().Type("x");
     LoadFrom(s, s.dir.Dos("tune.dfm"));
     EXPECT_TRUE(s.keys().script_empty()) << c.what;
@@ -293,10 +298,12 @@ TEST(LoadCommand, ThroughTheSelectorOnARealDirectoryTree) {
     s.keys().Wait(0);
   }
   s.keys().Then([&] {
-    EXPECT_EQ(s.tracker.song.CurrentFileName, s.dir.Dos("Songs of 2026\\a-rather-long-song-name.HSC"));
+    EXPECT_EQ(s.tracker.song.CurrentFileName,
+              s.dir.Dos("Songs of 2026\\a-rather-long-song-name.HSC"));
     EXPECT_EQ(s.tracker.song.SongTitle.substr(0, 4), "Deep");
     EXPECT_EQ(s.tracker.song.InitialTempo, 4);
-    EXPECT_EQ(s.host.TextAt(35, 26, 29), "Current filename:a-rather-lon") << "the first 12 characters";
+    EXPECT_EQ(s.host.TextAt(35, 26, 29), "Current filename:a-rather-lon")
+        << "the first 12 characters";
   });
   s.Run();
   EXPECT_FALSE(s.exit_code);

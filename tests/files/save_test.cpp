@@ -2,9 +2,8 @@
 // question answered Y, N and Esc, and the failures that must never cost the musician
 // the file they had: a read-only target, a full disk, a name that cannot be a file.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "song/hsc_file.h"
 #include "tests/files/file_fixtures.h"
@@ -59,7 +58,8 @@ struct SaveSession : FileSession {
     Run();
     EXPECT_TRUE(keys().script_empty()) << "every message waited for its key";
     EXPECT_FALSE(exit_code);
-    EXPECT_EQ(tracker.errors.ErrorTrap, shell::ErrorHandler::kGeneral) << "after a save, the general handler again";
+    EXPECT_EQ(tracker.errors.ErrorTrap, shell::ErrorHandler::kGeneral)
+        << "after a save, the general handler again";
   }
   std::vector<std::string> before;
   int commits_before = 0;
@@ -85,7 +85,8 @@ TEST(SaveCommand, ANewFileIsWrittenWithoutAQuestionAndConfirmed) {
   s.keys().Then([&] { EXPECT_EQ(s.host.TextAt(30, 25, 5), "     ") << "the screen is back"; });
   s.RunToEnd();
   EXPECT_EQ(s.dir.Read("new.hsc").size(), 1587 + 3 * 1152u);
-  EXPECT_EQ(s.dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "new.hsc"})) << "no scratch file left";
+  EXPECT_EQ(s.dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "new.hsc"}))
+      << "no scratch file left";
   EXPECT_EQ(s.tracker.song.CurrentFileName, "") << "saving does not change the name shown";
   EXPECT_EQ(s.tracker.song.InstrumentTable[127][0], 255) << "the title marker is stored in memory";
 }
@@ -95,7 +96,8 @@ TEST(SaveCommand, TheOverwriteQuestionAnsweredYNAndEsc) {
     std::string answer;
     bool replaced;
   };
-  for (const Case& c : {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"N", false}, Case{kEsc, false}}) {
+  for (const Case& c :
+       {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"N", false}, Case{kEsc, false}}) {
     SaveSession s;
     s.dir.Write("old.hsc", kOldFile);
     s.SaveAs("old.hsc");
@@ -106,7 +108,9 @@ TEST(SaveCommand, TheOverwriteQuestionAnsweredYNAndEsc) {
       s.ExpectMessage(32, "Save complete.", 14);
       s.keys().Type(" ");
     }
-    s.keys().Then([&] { EXPECT_EQ(ChangedRows(s.host, s.before), "") << "the screen as before the command"; });
+    s.keys().Then([&] {
+      EXPECT_EQ(ChangedRows(s.host, s.before), "") << "the screen as before the command";
+    });
     s.RunToEnd();
     EXPECT_EQ(s.dir.Read("old.hsc"), c.replaced ? Expected(s.tracker) : kOldFile) << c.answer;
     EXPECT_EQ(s.dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "old.hsc"}));

@@ -14,7 +14,9 @@ namespace wavelorn::opl2::testing {
 
 // Names cases of a table by their place in it; the case's own text says what it is in
 // any failure message.
-inline constexpr auto CaseNumber = [](const auto& info) { return "case" + std::to_string(info.index); };
+inline constexpr auto CaseNumber = [](const auto& info) {
+  return "case" + std::to_string(info.index);
+};
 
 // One operator's registers: 0x20 (AM VIB EGT KSR MULT), 0x40 (KSL TL), 0x60 (AR DR),
 // 0x80 (SL RR), 0xE0 (waveform).
@@ -28,7 +30,9 @@ struct OperatorRegs {
 
 inline constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x09,
                                                             0x0A, 0x10, 0x11, 0x12};
-constexpr uint8_t CarrierOffset(int channel) { return static_cast<uint8_t>(kModulatorOffset[channel] + 3); }
+constexpr uint8_t CarrierOffset(int channel) {
+  return static_cast<uint8_t>(kModulatorOffset[channel] + 3);
+}
 
 // `Chip` is the YM3812, or anything else with its Write.
 template <typename Chip>

@@ -28,7 +28,8 @@ void SetUpCymbal(Ym3812& chip, uint8_t reg60, uint8_t reg80, uint8_t reg20 = 0x2
   chip.Write(0xBD, 0x20);
   chip.Write(0xA8, 0x44);
   chip.Write(0xB8, 0x02);  // block 0, key off
-  WriteOperator(chip, kCymbalOffset, OperatorRegs{.reg20 = reg20, .reg40 = 0, .reg60 = reg60, .reg80 = reg80});
+  WriteOperator(chip, kCymbalOffset,
+                OperatorRegs{.reg20 = reg20, .reg40 = 0, .reg60 = reg60, .reg80 = reg80});
   DrainBus(chip);
 }
 
@@ -61,17 +62,18 @@ TEST_P(AttackTime, FromSilenceToFullLevel) {
   Ym3812 chip;
   SetUpCymbal(chip, static_cast<uint8_t>(c.rate << 4), 0x0F);
   chip.Write(0xBD, 0x22);  // top cymbal key
-  const auto samples =
-      SamplesUntil(chip, 2 * c.expected_samples + 100, [](int magnitude) { return magnitude == kFullScale; });
+  const auto samples = SamplesUntil(chip, 2 * c.expected_samples + 100,
+                                    [](int magnitude) { return magnitude == kFullScale; });
   ASSERT_TRUE(samples.has_value());
-  EXPECT_NEAR(static_cast<double>(*samples), static_cast<double>(c.expected_samples), static_cast<double>(c.tolerance));
+  EXPECT_NEAR(static_cast<double>(*samples), static_cast<double>(c.expected_samples),
+              static_cast<double>(c.tolerance));
 }
 
 INSTANTIATE_TEST_SUITE_P(RateTable, AttackTime,
                          ::testing::Values(RateCase{1, 141305, 4096}, RateCase{2, 70649, 2048},
                                            RateCase{4, 17657, 512}, RateCase{8, 1097, 32},
                                            RateCase{12, 69, 2}, RateCase{15, 1, 0}),
-    CaseNumber);
+                         CaseNumber);
 
 class DecayTime : public ::testing::TestWithParam<RateCase> {};
 
@@ -81,10 +83,11 @@ class DecayTime : public ::testing::TestWithParam<RateCase> {};
 TEST_P(DecayTime, LinearFromFullLevel) {
   const RateCase& c = GetParam();
   Ym3812 chip;
-  SetUpCymbal(chip, static_cast<uint8_t>(0xF0 | c.rate), 0x8F);  // instant attack, SL 8 (24 dB), held
+  SetUpCymbal(chip, static_cast<uint8_t>(0xF0 | c.rate),
+              0x8F);  // instant attack, SL 8 (24 dB), held
   chip.Write(0xBD, 0x22);
   int16_t sample = 0;
-  chip.GenerateAccumulator(&sample, 1);  // the key lands; full level from the next sample
+  chip.GenerateAccumulator(&sample, 1);    // the key lands; full level from the next sample
   const int magnitude_at_level_128 = 255;  // 4084 x 2^(-128/32), as the exponent ROM has it
   const auto samples = SamplesUntil(chip, 2 * c.expected_samples, [&](int magnitude) {
     return magnitude <= magnitude_at_level_128;
@@ -100,7 +103,7 @@ TEST_P(DecayTime, LinearFromFullLevel) {
 INSTANTIATE_TEST_SUITE_P(RateTable, DecayTime,
                          ::testing::Values(RateCase{1, 2029561, 4096}, RateCase{8, 15849, 32},
                                            RateCase{15, 125, 2}),
-    CaseNumber);
+                         CaseNumber);
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

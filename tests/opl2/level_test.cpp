@@ -21,7 +21,9 @@ constexpr double kFullScale = 4084.0;
 // 0.1875 dB); TL steps are 4 units, the key-scale base is in steps of 4 units too.
 double UnitsToDb(int units) { return -units * ToDb(2.0) / 32.0; }
 
-double PeakDb(std::span<const int16_t> samples) { return ToDb(PeakMagnitude(samples) / kFullScale); }
+double PeakDb(std::span<const int16_t> samples) {
+  return ToDb(PeakMagnitude(samples) / kFullScale);
+}
 
 // The exponent ROM truncates, so a quiet peak can come out up to one unit low.
 double ToleranceDb(double expected_db) {
@@ -49,13 +51,15 @@ TEST_P(HeldNoteLevel, PeakInDb) {
   EXPECT_NEAR(PeakDb(Render(chip, 4096)), expected_db, ToleranceDb(expected_db)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TotalLevel, HeldNoteLevel,
-    ::testing::Values(LevelCase{0x244, 4, 0x00, 0, "TL 0"}, LevelCase{0x244, 4, 0x01, 4, "TL 1: 0.75 dB"},
-                      LevelCase{0x244, 4, 0x04, 16, "TL 4: 3 dB"}, LevelCase{0x244, 4, 0x08, 32, "TL 8: 6 dB"},
-                      LevelCase{0x244, 4, 0x10, 64, "TL 16: 12 dB"}, LevelCase{0x244, 4, 0x20, 128, "TL 32: 24 dB"},
-                      LevelCase{0x244, 4, 0x30, 192, "TL 48: 36 dB"}),
-    CaseNumber);
+INSTANTIATE_TEST_SUITE_P(TotalLevel, HeldNoteLevel,
+                         ::testing::Values(LevelCase{0x244, 4, 0x00, 0, "TL 0"},
+                                           LevelCase{0x244, 4, 0x01, 4, "TL 1: 0.75 dB"},
+                                           LevelCase{0x244, 4, 0x04, 16, "TL 4: 3 dB"},
+                                           LevelCase{0x244, 4, 0x08, 32, "TL 8: 6 dB"},
+                                           LevelCase{0x244, 4, 0x10, 64, "TL 16: 12 dB"},
+                                           LevelCase{0x244, 4, 0x20, 128, "TL 32: 24 dB"},
+                                           LevelCase{0x244, 4, 0x30, 192, "TL 48: 36 dB"}),
+                         CaseNumber);
 
 // Key-scale level: a base of max(0, KT[F >> 6] - 8 x (8 - block)) steps of 0.75 dB,
 // scaled by the KSL bits, whose order is swapped: 01 is 3 dB/octave, 10 is 1.5.
@@ -96,12 +100,13 @@ TEST_P(TremoloDepth, SpanOfTheCyclePeaks) {
     loudest = std::max(loudest, peak);
     quietest = std::min(quietest, peak);
   }
-  EXPECT_NEAR(ToDb(static_cast<double>(loudest) / quietest), -UnitsToDb(GetParam().depth_units), 0.05);
+  EXPECT_NEAR(ToDb(static_cast<double>(loudest) / quietest), -UnitsToDb(GetParam().depth_units),
+              0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDepths, TremoloDepth,
                          ::testing::Values(TremoloCase{0x80, 26}, TremoloCase{0x00, 6}),
-    CaseNumber);
+                         CaseNumber);
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

@@ -41,8 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PitchCase{0x244, 4, 11, 4399.906, "MULT 11 multiplies by 10, not 11"},
                       PitchCase{0x244, 2, 13, 1319.972, "MULT 13 multiplies by 12, not 13"},
                       PitchCase{0x244, 2, 14, 1649.965, "MULT 14 multiplies by 15, not 14"},
-                      PitchCase{0x3FF, 0, 0, 24.181,
-                                "block 0 and MULT 0 each drop a bit: 255 per sample, not 24.25 Hz"}),
+                      PitchCase{
+                          0x3FF, 0, 0, 24.181,
+                          "block 0 and MULT 0 each drop a bit: 255 per sample, not 24.25 Hz"}),
     CaseNumber);
 
 // Vibrato moves the F-number by up to r = F-number >> 7 (deep) or r / 2 (shallow), in
@@ -79,7 +80,7 @@ TEST_P(VibratoDepth, SpanOfThePitchSteps) {
 INSTANTIATE_TEST_SUITE_P(BothDepths, VibratoDepth,
                          ::testing::Values(VibratoCase{0x40, 1200.0 * std::log2(1030.0 / 1016.0)},
                                            VibratoCase{0x00, 1200.0 * std::log2(1026.0 / 1020.0)}),
-    CaseNumber);
+                         CaseNumber);
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

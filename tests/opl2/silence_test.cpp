@@ -38,7 +38,8 @@ class TwinChips {
   void Render(size_t count) {
     // Sizes that make writes land right at the end of silent runs, one sample into
     // them, and across the chip's internal runs of 64 and 1024.
-    static constexpr std::array<size_t, 12> kBlockSizes = {1, 700, 3, 1024, 64, 2, 4095, 511, 1, 1025, 333, 9000};
+    static constexpr std::array<size_t, 12> kBlockSizes = {1,    700, 3, 1024, 64,  2,
+                                                           4095, 511, 1, 1025, 333, 9000};
     while (count > 0) {
       const size_t block = std::min(count, kBlockSizes[block_index_ % kBlockSizes.size()]);
       std::vector<int16_t> ours(block);
@@ -51,8 +52,8 @@ class TwinChips {
         reference_.Generate(theirs.data(), block);
       }
       Compare(ours, theirs);
-      sounding_samples_ +=
-          static_cast<size_t>(std::count_if(theirs.begin(), theirs.end(), [](int16_t s) { return s != 0 && s != -1; }));
+      sounding_samples_ += static_cast<size_t>(
+          std::count_if(theirs.begin(), theirs.end(), [](int16_t s) { return s != 0 && s != -1; }));
       ++block_index_;
       count -= block;
     }
@@ -67,17 +68,20 @@ class TwinChips {
 
   uint64_t sample_count() const { return reference_.sample_count(); }
   uint64_t skipped_sample_count() const { return detail::StateOf(shortcut_).skipped_sample_count; }
-  uint64_t reference_skipped_sample_count() const { return detail::StateOf(reference_).skipped_sample_count; }
+  uint64_t reference_skipped_sample_count() const {
+    return detail::StateOf(reference_).skipped_sample_count;
+  }
   size_t sounding_samples() const { return sounding_samples_; }
 
  private:
   void Compare(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs) {
-    const std::string where =
-        "block " + std::to_string(block_index_) + " ending at sample " + std::to_string(reference_.sample_count());
+    const std::string where = "block " + std::to_string(block_index_) + " ending at sample " +
+                              std::to_string(reference_.sample_count());
     const auto [a, b] = std::mismatch(ours.begin(), ours.end(), theirs.begin());
     if (a != ours.end() && first_sample_difference_.empty()) {
       first_sample_difference_ = where + ", sample " + std::to_string(a - ours.begin()) +
-                                 " of it: " + std::to_string(*a) + " instead of " + std::to_string(*b);
+                                 " of it: " + std::to_string(*a) + " instead of " +
+                                 std::to_string(*b);
     }
     if (shortcut_.ReadStatus() != reference_.ReadStatus() && first_status_difference_.empty()) {
       first_status_difference_ = where;
@@ -119,10 +123,11 @@ void SetPitch(TwinChips& chip, int channel, uint16_t fnumber, int block, bool ke
 constexpr OperatorRegs kShortModulator{.reg20 = 0x21, .reg40 = 0x10, .reg60 = 0xF0, .reg80 = 0x0F};
 constexpr OperatorRegs kShortCarrier{};
 // One that decays to silence while keyed: no EGT, so the sustain runs on to the bottom.
-constexpr OperatorRegs kDecayingToSilence{.reg20 = 0x01, .reg40 = 0x00, .reg60 = 0xF8, .reg80 = 0xF6};
+constexpr OperatorRegs kDecayingToSilence{
+    .reg20 = 0x01, .reg40 = 0x00, .reg60 = 0xF8, .reg80 = 0xF6};
 
-void SetUpChannel(TwinChips& chip, int channel, const OperatorRegs& modulator, const OperatorRegs& carrier,
-                  uint8_t feedback_connection) {
+void SetUpChannel(TwinChips& chip, int channel, const OperatorRegs& modulator,
+                  const OperatorRegs& carrier, uint8_t feedback_connection) {
   WriteOperator(chip, kModulatorOffset[channel], modulator);
   WriteOperator(chip, CarrierOffset(channel), carrier);
   chip.Write(static_cast<uint8_t>(0xC0 + channel), feedback_connection);
@@ -270,7 +275,8 @@ void TimersAcrossSilence(TwinChips& chip) {
 // pulse a sample late.
 void CsmPulses(TwinChips& chip) {
   for (int ch = 0; ch < 9; ++ch) SetUpChannel(chip, ch, kShortModulator, kShortCarrier, 0x04);
-  for (int ch = 0; ch < 9; ++ch) SetPitch(chip, ch, static_cast<uint16_t>(0x150 + 17 * ch), 4, false);
+  for (int ch = 0; ch < 9; ++ch)
+    SetPitch(chip, ch, static_cast<uint16_t>(0x150 + 17 * ch), 4, false);
   chip.Write(0x08, 0x80);
   chip.Write(0x02, 0x00);  // 256 ticks: an overflow every 1024 samples
   chip.Write(0x04, 0x01);
@@ -285,7 +291,8 @@ void CsmPulses(TwinChips& chip) {
   // Every voice but the top cymbal keyed and decayed to silence, where a key pulse does
   // not restart it: only the cymbal, in release, restarts, and it takes the pulse from
   // the sample after the overflow, when everything else is silent again.
-  for (int ch = 0; ch < 9; ++ch) SetUpChannel(chip, ch, kDecayingToSilence, kDecayingToSilence, 0x00);
+  for (int ch = 0; ch < 9; ++ch)
+    SetUpChannel(chip, ch, kDecayingToSilence, kDecayingToSilence, 0x00);
   WriteOperator(chip, CarrierOffset(8), kShortCarrier);
   for (int ch = 0; ch < 6; ++ch) SetKey(chip, ch, static_cast<uint16_t>(0x150 + 17 * ch), 4, true);
   chip.Write(0xBD, 0x3D);  // rhythm mode: bass drum, snare, tom-tom and hi-hat keyed
@@ -305,13 +312,17 @@ void ReleaseTailsSampleBySample(TwinChips& chip) {
   // add -1 on their negative half-waves, until a key-off lets them rest at once.
   const OperatorRegs stuck{.reg20 = 0x21, .reg40 = 0x00, .reg60 = 0x00, .reg80 = 0x0F};
   for (int ch = 6; ch < 9; ++ch)
-    SetUpChannel(chip, ch, OperatorRegs{.reg20 = 0x21, .reg40 = 0x3F, .reg60 = 0x00, .reg80 = 0x0F, .waveform = 1},
-                 stuck, 0x01);
+    SetUpChannel(
+        chip, ch,
+        OperatorRegs{.reg20 = 0x21, .reg40 = 0x3F, .reg60 = 0x00, .reg80 = 0x0F, .waveform = 1},
+        stuck, 0x01);
   chip.Write(0x01, 0x20);
   for (int note = 0; note < 12; ++note) {
-    for (int ch = 6; ch < 9; ++ch) SetPitch(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, true);
+    for (int ch = 6; ch < 9; ++ch)
+      SetPitch(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, true);
     chip.Render(500 + 77 * static_cast<size_t>(note));
-    for (int ch = 6; ch < 9; ++ch) SetKey(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, false);
+    for (int ch = 6; ch < 9; ++ch)
+      SetKey(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, false);
     for (int i = 0; i < 300; ++i) chip.Render(1);
     chip.Render(2000);
   }
@@ -319,10 +330,12 @@ void ReleaseTailsSampleBySample(TwinChips& chip) {
   for (int ch = 6; ch < 9; ++ch) SetUpChannel(chip, ch, kShortModulator, kShortCarrier, 0x01);
   for (int note = 0; note < 16; ++note) {
     if (note == 8) chip.Write(0xBD, 0x20);
-    for (int ch = 6; ch < 9; ++ch) SetPitch(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, true);
+    for (int ch = 6; ch < 9; ++ch)
+      SetPitch(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, true);
     if (note >= 8) chip.Write(0xBD, static_cast<uint8_t>(0x20 | (1 << (note % 5))));
     chip.Render(1000);
-    for (int ch = 6; ch < 9; ++ch) SetKey(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, false);
+    for (int ch = 6; ch < 9; ++ch)
+      SetKey(chip, ch, static_cast<uint16_t>(0x100 + 37 * note + 5 * ch), 4, false);
     if (note >= 8) chip.Write(0xBD, 0x20);
     for (int i = 0; i < 1500; ++i) chip.Render(1);
     chip.Render(4000);
@@ -420,7 +433,8 @@ void RandomProgram(TwinChips& chip) {
       if (below(6) == 0) chip.Write(0x08, static_cast<uint8_t>(byte() & 0xC0));
       chip.Render(1 + below(3000));
     }
-    for (int ch = 0; ch < 9; ++ch) chip.Write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(byte() & 0x1F));
+    for (int ch = 0; ch < 9; ++ch)
+      chip.Write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(byte() & 0x1F));
     chip.Write(0xBD, static_cast<uint8_t>(byte() & 0xE0));
     chip.Write(0x08, static_cast<uint8_t>(byte() & 0x40));  // no CSM pulses in the silence
     chip.Render(20000 + below(20000));
@@ -460,10 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"ReleaseTailsSampleBySample", ReleaseTailsSampleBySample, 40},
                       SilenceCase{"TrackerResetAndNotes", TrackerResetAndNotes, 70},
                       SilenceCase{"SilentWhileKeyed", SilentWhileKeyed, 60},
-                      SilenceCase{"SilentWrites", SilentWrites, 50}, SilenceCase{"Random1", RandomProgram<1>, 60},
-                      SilenceCase{"Random2", RandomProgram<2>, 60}, SilenceCase{"Random3", RandomProgram<3>, 60},
+                      SilenceCase{"SilentWrites", SilentWrites, 50},
+                      SilenceCase{"Random1", RandomProgram<1>, 60},
+                      SilenceCase{"Random2", RandomProgram<2>, 60},
+                      SilenceCase{"Random3", RandomProgram<3>, 60},
                       SilenceCase{"Random4", RandomProgram<4>, 60}),
-    [](const ::testing::TestParamInfo<SilenceCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<SilenceCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

@@ -57,8 +57,8 @@ TEST_P(DieModelVector, ReplayMatchesTheDieModel) {
   RecordProperty("differing_samples", static_cast<int>(c.differing));
   RecordProperty("max_abs_diff", c.max_abs_diff);
   EXPECT_LE(c.max_abs_diff, GetParam().tolerance)
-      << c.differing << " of " << reference->size() << " samples differ, first at " << c.first_difference
-      << ", RMS of the difference " << c.rms_db << " dB";
+      << c.differing << " of " << reference->size() << " samples differ, first at "
+      << c.first_difference << ", RMS of the difference " << c.rms_db << " dB";
 }
 
 // The DAC receives the accumulator as exponent and mantissa, so Generate must give the
@@ -77,11 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
     AllSixteen, DieModelVector,
     ::testing::Values(VectorCase{"01-sine", 0}, VectorCase{"02-pitch-extremes", 0},
                       VectorCase{"03-waveforms-wse", 0}, VectorCase{"04-fm-modulator-tl", 0},
-                      VectorCase{"05-feedback", 0}, VectorCase{"06-attack", 0}, VectorCase{"07-envelope", 0},
-                      VectorCase{"08-ksl-tl", 0}, VectorCase{"09-lfo-deep", 0}, VectorCase{"10-lfo-shallow", 0},
+                      VectorCase{"05-feedback", 0}, VectorCase{"06-attack", 0},
+                      VectorCase{"07-envelope", 0}, VectorCase{"08-ksl-tl", 0},
+                      VectorCase{"09-lfo-deep", 0}, VectorCase{"10-lfo-shallow", 0},
                       VectorCase{"11-retrigger", 0}, VectorCase{"12-nine-channels", 0},
                       VectorCase{"13-rhythm", 0}, VectorCase{"14-rhythm-hihat", 0},
-                      VectorCase{"15-reset-burst", 0}, VectorCase{"16-unused-channel-addresses", 0}),
+                      VectorCase{"15-reset-burst", 0},
+                      VectorCase{"16-unused-channel-addresses", 0}),
     [](const ::testing::TestParamInfo<VectorCase>& param_info) {
       std::string name = param_info.param.name;
       for (char& ch : name) {
@@ -98,9 +100,9 @@ TEST(DacOutput, CutsTheLowBitsByTheExponent) {
     int16_t dac;
   };
   const Case cases[] = {
-      {0, 0},         {-1, -1},       {511, 511},       {-512, -512},     {512, 512},   {513, 512},
-      {-513, -514},   {1023, 1022},   {4084, 4080},     {-4085, -4088},   {16383, 16352},
-      {16384, 16384}, {32767, 32704}, {-32768, -32768}, {-16385, -16448},
+      {0, 0},         {-1, -1},       {511, 511},     {-512, -512},     {512, 512},
+      {513, 512},     {-513, -514},   {1023, 1022},   {4084, 4080},     {-4085, -4088},
+      {16383, 16352}, {16384, 16384}, {32767, 32704}, {-32768, -32768}, {-16385, -16448},
   };
   for (const Case& c : cases) EXPECT_EQ(DacOutput(c.accumulator), c.dac) << c.accumulator;
 }

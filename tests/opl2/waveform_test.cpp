@@ -38,13 +38,15 @@ Shape Measure(std::span<const int16_t> samples, double frequency_hz) {
   }
   const double n = static_cast<double>(samples.size());
   const double cycles = n * frequency_hz / kSampleRateHz;
-  return {static_cast<double>(negative) / n, static_cast<double>(zero) / n, static_cast<double>(runs) / cycles};
+  return {static_cast<double>(negative) / n, static_cast<double>(zero) / n,
+          static_cast<double>(runs) / cycles};
 }
 
 void ExpectShapeOfWaveform(const Shape& shape, int waveform) {
   // sine, half-sine (negative half silent), absolute sine (twice the pulses),
   // quarter sine (the rising quarter, twice per cycle).
-  static constexpr Shape kExpected[4] = {{0.5, 0.0, 1.0}, {0.0, 0.5, 1.0}, {0.0, 0.0, 2.0}, {0.0, 0.5, 2.0}};
+  static constexpr Shape kExpected[4] = {
+      {0.5, 0.0, 1.0}, {0.0, 0.5, 1.0}, {0.0, 0.0, 2.0}, {0.0, 0.5, 2.0}};
   const Shape& e = kExpected[waveform];
   EXPECT_NEAR(shape.negative_fraction, e.negative_fraction, 0.02) << "waveform " << waveform;
   EXPECT_NEAR(shape.zero_fraction, e.zero_fraction, 0.02) << "waveform " << waveform;
@@ -77,19 +79,20 @@ TEST_P(WaveformSelect, HeardWaveform) {
   ExpectShapeOfWaveform(Measure(Render(chip, kOneSecond), kA440), c.heard);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WithSelectEnabled, WaveformSelect,
-    ::testing::Values(SelectCase{false, true, true, 0, 0, "sine"}, SelectCase{false, true, true, 1, 1, "half-sine"},
-                      SelectCase{false, true, true, 2, 2, "absolute sine"},
-                      SelectCase{false, true, true, 3, 3, "quarter sine"}),
-    CaseNumber);
+INSTANTIATE_TEST_SUITE_P(WithSelectEnabled, WaveformSelect,
+                         ::testing::Values(SelectCase{false, true, true, 0, 0, "sine"},
+                                           SelectCase{false, true, true, 1, 1, "half-sine"},
+                                           SelectCase{false, true, true, 2, 2, "absolute sine"},
+                                           SelectCase{false, true, true, 3, 3, "quarter sine"}),
+                         CaseNumber);
 
 INSTANTIATE_TEST_SUITE_P(
     EnableBit, WaveformSelect,
-    ::testing::Values(SelectCase{false, true, false, 3, 3, "clearing WSE later keeps the stored waveform"},
-                      SelectCase{false, false, false, 2, 0, "a write while WSE is clear is dropped: sine"},
-                      SelectCase{false, false, true, 2, 0, "setting WSE afterwards does not bring it back"},
-                      SelectCase{true, false, false, 2, 2, "a chip that ignores WSE plays what was written"}),
+    ::testing::Values(
+        SelectCase{false, true, false, 3, 3, "clearing WSE later keeps the stored waveform"},
+        SelectCase{false, false, false, 2, 0, "a write while WSE is clear is dropped: sine"},
+        SelectCase{false, false, true, 2, 0, "setting WSE afterwards does not bring it back"},
+        SelectCase{true, false, false, 2, 2, "a chip that ignores WSE plays what was written"}),
     CaseNumber);
 
 // Feedback phase-modulates the modulator with the mean of its last two outputs,
@@ -106,13 +109,16 @@ TEST_P(Feedback, SecondHarmonicOfTheModulatorAlone) {
   Ym3812 chip;
   chip.Write(0x01, 0x20);
   WriteOperator(chip, kModulatorOffset[3], OperatorRegs{});
-  WriteOperator(chip, CarrierOffset(3), OperatorRegs{.reg40 = 0x3F, .reg60 = 0x00, .waveform = 1});  // silent
-  chip.Write(0xC3, static_cast<uint8_t>(GetParam().feedback << 1 | 1));  // additive: the modulator is heard
+  WriteOperator(chip, CarrierOffset(3),
+                OperatorRegs{.reg40 = 0x3F, .reg60 = 0x00, .waveform = 1});  // silent
+  chip.Write(0xC3, static_cast<uint8_t>(GetParam().feedback << 1 |
+                                        1));  // additive: the modulator is heard
   KeyOn(chip, 3, 0x244, 4);
   DrainBus(chip);
   const auto samples = Render(chip, kOneSecond);
   const double ratio = ToneAmplitude(samples, 2 * kA440) / ToneAmplitude(samples, kA440);
-  EXPECT_NEAR(ToDb(ratio), GetParam().expected_second_harmonic_db, 1.0) << "FB " << GetParam().feedback;
+  EXPECT_NEAR(ToDb(ratio), GetParam().expected_second_harmonic_db, 1.0)
+      << "FB " << GetParam().feedback;
 }
 
 double SmallDeviationSecondHarmonicDb(int feedback) {
@@ -123,7 +129,7 @@ double SmallDeviationSecondHarmonicDb(int feedback) {
 INSTANTIATE_TEST_SUITE_P(SmallFeedback, Feedback,
                          ::testing::Values(FeedbackCase{1, SmallDeviationSecondHarmonicDb(1)},
                                            FeedbackCase{2, SmallDeviationSecondHarmonicDb(2)}),
-    CaseNumber);
+                         CaseNumber);
 
 TEST(NoFeedback, LeavesAPureSine) {
   Ym3812 chip;

@@ -1,11 +1,12 @@
 // The live pattern display: cells, rows, scroll marks and the order column, read back
 // from the screen.
 
+#include "tracker/patterns/pattern_display.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
 #include "tracker/patterns/layouts.h"
-#include "tracker/patterns/pattern_display.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
 
@@ -23,7 +24,9 @@ struct Display : ::testing::Test {
     bytes[song::CellOffset(row, channel) + 1] = static_cast<uint8_t>(effect);
   }
   // The six cell columns of channel c on screen line L, and their foregrounds as hex digits.
-  std::string CellText(int channel, int line) { return s.host.TextAt(8 + line, 7 * channel + 9, 6); }
+  std::string CellText(int channel, int line) {
+    return s.host.TextAt(8 + line, 7 * channel + 9, 6);
+  }
   std::string CellColours(int channel, int line) {
     std::string colours;
     for (int k = 0; k < 6; ++k) {
@@ -45,17 +48,44 @@ TEST_F(Display, CellsByNoteAndEffect) {
   const std::string dots = "\xFA\xFA\xFA";
   const Case cases[] = {
       {0, 0x00, dots + " \xFA\xFA", "777777"},
-      {37, 0x12, "C-4\x18" "12", "777EFF"},
-      {37, 0x2F, "C-4\x19" "2F", "777EFF"},
-      {0, 0x1A, dots + "\x18" "1A", "777EFF"},
-      {128, 0x1F, "INS\x0E" "1F", "AAAAAA"},
-      {128, 0x00, "INS\x0E" "00", "AAAAAA"},
+      {37, 0x12,
+       "C-4\x18"
+       "12",
+       "777EFF"},
+      {37, 0x2F,
+       "C-4\x19"
+       "2F",
+       "777EFF"},
+      {0, 0x1A,
+       dots + "\x18"
+              "1A",
+       "777EFF"},
+      {128, 0x1F,
+       "INS\x0E"
+       "1F",
+       "AAAAAA"},
+      {128, 0x00,
+       "INS\x0E"
+       "00",
+       "AAAAAA"},
       {127, 0x35, "PAUSE ", "CCCCC7"},
       {96, 0x00, "B-8 \xFA\xFA", "777777"},
-      {1, 0x35, "C-1\x0E" "35", "777AAA"},
-      {0, 0x50, dots + "\x0E" "50", "777AAA"},
-      {25, 0x01, "C-3\x1A" "01", "777FFF"},
-      {0, 0xD0, dots + "\x1A" "D0", "777FFF"},
+      {1, 0x35,
+       "C-1\x0E"
+       "35",
+       "777AAA"},
+      {0, 0x50,
+       dots + "\x0E"
+              "50",
+       "777AAA"},
+      {25, 0x01,
+       "C-3\x1A"
+       "01",
+       "777FFF"},
+      {0, 0xD0,
+       dots + "\x1A"
+              "D0",
+       "777FFF"},
       {25, 0x0F, "C-3 0F", "777777"},
       {0, 0x0F, dots + " 0F", "777777"},
       {25, 0xA3, "C-3 A3", "777DDD"},
@@ -67,7 +97,10 @@ TEST_F(Display, CellsByNoteAndEffect) {
       {0, 0xF3, dots + " F3", "777EEE"},
       // Bytes that name no note show what they hold, never what was there before.
       {0x61, 0x00, "?61 \xFA\xFA", "CCC777"},
-      {200, 0x12, "?C8\x18" "12", "CCCEFF"},
+      {200, 0x12,
+       "?C8\x18"
+       "12",
+       "CCCEFF"},
   };
   for (const Case& c : cases) {
     screen::SetColours(s.tracker, 1, 5);
@@ -109,7 +142,8 @@ TEST_F(Display, RowNumbersAndScrollMarks) {
     EXPECT_EQ(s.host.ForegroundAt(8, 6), 7);
     EXPECT_EQ(s.host.BackgroundAt(8, 6), 0);
     EXPECT_EQ(s.host.TextAt(8, 8, 1), c.top_mark) << c.scroll;
-    EXPECT_EQ(s.host.ForegroundAt(8, 8) * 16 + s.host.BackgroundAt(8, 8), c.top_colours) << c.scroll;
+    EXPECT_EQ(s.host.ForegroundAt(8, 8) * 16 + s.host.BackgroundAt(8, 8), c.top_colours)
+        << c.scroll;
     EXPECT_EQ(s.host.TextAt(39, 8, 1), c.bottom_mark) << c.scroll;
     EXPECT_EQ(s.host.ForegroundAt(39, 8) * 16 + s.host.BackgroundAt(39, 8), c.bottom_colours)
         << c.scroll;
@@ -128,7 +162,9 @@ TEST_F(Display, RedrawShowsTheWholeCurrentPattern) {
   s.tracker.pattern_editor.PatternScroll = 1;
   patterns::DrawPatternRows(s.tracker);
   EXPECT_EQ(CellText(8, 30), "PAUSE ");
-  EXPECT_EQ(CellText(4, 31), "INS\x0E" "05");
+  EXPECT_EQ(CellText(4, 31),
+            "INS\x0E"
+            "05");
   EXPECT_EQ(CellText(8, 31), "\xFA\xFA\xFA \xFA\xFA") << "the pause moved up a line";
 }
 
@@ -151,8 +187,8 @@ TEST_F(Display, OrderColumnTurnsEntriesThatNameNoPatternIntoEndMarkers) {
   order[2] = 255;
   order[3] = -4;
   order[24] = 49;
-  order[40] = 70;   // not on screen, still turned
-  order[60] = 70;   // outside the sequence: left alone
+  order[40] = 70;  // not on screen, still turned
+  order[60] = 70;  // outside the sequence: left alone
   patterns::DrawOrderColumn(s.tracker);
   EXPECT_EQ(s.host.TextAt(8, 74, 6), " 0  12");
   EXPECT_EQ(s.host.TextAt(9, 74, 6), " 1 ---");

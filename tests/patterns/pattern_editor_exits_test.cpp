@@ -16,9 +16,9 @@ TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
     int pending;
   };
   const Case cases[] = {
-      {kF1, kSequenceEditorCommand}, {kF3, kInstrumentsEditorCommand},
+      {kF1, kSequenceEditorCommand},    {kF3, kInstrumentsEditorCommand},
       {kF4, kInstrumentLibraryCommand}, {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},       {Ctrl('R'), kLoadCommand},
+      {Ctrl('L'), kLoadCommand},        {Ctrl('R'), kLoadCommand},
   };
   for (const bool order_column : {false, true}) {
     for (const Case& c : cases) {

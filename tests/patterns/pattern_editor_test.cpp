@@ -22,12 +22,17 @@ struct PatternEditor : ::testing::Test {
   }
   void SetCell(int row, int channel, int note, int effect, int pattern = 0) {
     s.tracker.song.Patterns[pattern][song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
-    s.tracker.song.Patterns[pattern][song::CellOffset(row, channel) + 1] = static_cast<uint8_t>(effect);
+    s.tracker.song.Patterns[pattern][song::CellOffset(row, channel) + 1] =
+        static_cast<uint8_t>(effect);
   }
   // Pattern row shown on screen row 8 + line.
   std::string RowNumber(int line) { return s.host.TextAt(8 + line, 6, 2); }
-  std::string NoteArea(int line, int channel) { return s.host.TextAt(8 + line, 7 * channel + 9, 3); }
-  std::string CellText(int line, int channel) { return s.host.TextAt(8 + line, 7 * channel + 9, 6); }
+  std::string NoteArea(int line, int channel) {
+    return s.host.TextAt(8 + line, 7 * channel + 9, 3);
+  }
+  std::string CellText(int line, int channel) {
+    return s.host.TextAt(8 + line, 7 * channel + 9, 6);
+  }
   void ExpectCursor(int row, int column) {
     EXPECT_TRUE(s.host.screen.cursor_visible());
     EXPECT_EQ(s.host.screen.cursor_row(), row);
@@ -71,7 +76,9 @@ TEST_F(PatternEditor, MelodyAcrossTheOctaveBoundary) {
     EXPECT_EQ(NoteArea(row, 0), names[row]) << row;
   }
   EXPECT_EQ(Effect(0, 0), 0x12) << "a note leaves the effect byte alone";
-  EXPECT_EQ(CellText(0, 0), "C-3\x18" "12");
+  EXPECT_EQ(CellText(0, 0),
+            "C-3\x18"
+            "12");
   EXPECT_EQ(Note(22, 0), 37);
   EXPECT_EQ(NoteArea(22, 0), "C-4");
   EXPECT_EQ(Note(23, 0), 25);
@@ -127,15 +134,24 @@ TEST_F(PatternEditor, EffectDigitEntry) {
     std::string shown;
   };
   const Case cases[] = {
-      {0x00, {{"1", 0}, {"2", 0}}, 0x12, "\x18" "12"},
+      {0x00,
+       {{"1", 0}, {"2", 0}},
+       0x12,
+       "\x18"
+       "12"},
       {0x3A, {{"F", 0}}, 0xAF, " AF"},
       {0x00, {{"c", 0}, {"5", 0}}, 0xC5, " C5"},
       {0x07, {{"5", kShift}}, 0x75, " 75"},  // Shift does not stop a digit other than 0
-      {0x45, {{"q", 0}, {"/", 0}}, 0x45, "\x0E" "45"},  // not hexadecimal
+      {0x45,
+       {{"q", 0}, {"/", 0}},
+       0x45,
+       "\x0E"
+       "45"},  // not hexadecimal
   };
   for (const Case& c : cases) {
     Session fresh;
-    fresh.keys().Then([&] { fresh.tracker.song.Patterns[0][1] = static_cast<uint8_t>(c.effect_before); });
+    fresh.keys().Then(
+        [&] { fresh.tracker.song.Patterns[0][1] = static_cast<uint8_t>(c.effect_before); });
     Press(fresh, kF2);
     Press(fresh, kRight);
     for (const auto& [key, shift] : c.keys) Press(fresh, key, shift);
@@ -152,28 +168,32 @@ TEST_F(PatternEditor, InstrumentPauseAndBlankKeys) {
     for (int row = 0; row < 6; ++row) SetCell(row, 0, 37, 0x35);
   });
   Open();
-  Press(s, kRight);            // effect field
-  Press(s, "I", kShift);       // 128, the effect byte stays
+  Press(s, kRight);       // effect field
+  Press(s, "I", kShift);  // 128, the effect byte stays
   Press(s, kDown);
-  Press(s, "P", kShift);       // 127 and 0
-  Press(s, kLeft);             // note field, row 1
+  Press(s, "P", kShift);  // 127 and 0
+  Press(s, kLeft);        // note field, row 1
   Press(s, kDown);
-  Press(s, " ");               // note byte of row 2 blanked, down to row 3
-  Press(s, ".");               // note byte of row 3 blanked
+  Press(s, " ");  // note byte of row 2 blanked, down to row 3
+  Press(s, ".");  // note byte of row 3 blanked
   Press(s, kRight);
-  Press(s, ".");               // effect byte of row 4 blanked
+  Press(s, ".");  // effect byte of row 4 blanked
   Press(s, kLeft);
-  Press(s, "P");               // without Shift, a note: E-4
+  Press(s, "P");  // without Shift, a note: E-4
   s.Run();
   EXPECT_EQ(Note(0, 0), 128);
   EXPECT_EQ(Effect(0, 0), 0x35);
-  EXPECT_EQ(CellText(0, 0), "INS\x0E" "35");
+  EXPECT_EQ(CellText(0, 0),
+            "INS\x0E"
+            "35");
   EXPECT_EQ(Note(1, 0), 127);
   EXPECT_EQ(Effect(1, 0), 0);
   EXPECT_EQ(CellText(1, 0), "PAUSE ");
   EXPECT_EQ(Note(2, 0), 0);
   EXPECT_EQ(Effect(2, 0), 0x35);
-  EXPECT_EQ(CellText(2, 0), "\xFA\xFA\xFA\x0E" "35");
+  EXPECT_EQ(CellText(2, 0),
+            "\xFA\xFA\xFA\x0E"
+            "35");
   EXPECT_EQ(Note(3, 0), 0);
   EXPECT_EQ(Note(4, 0), 37);
   EXPECT_EQ(Effect(4, 0), 0);
@@ -211,8 +231,10 @@ TEST_F(PatternEditor, InsertAndDeleteRows) {
       for (int row = 0; row < 64; ++row)
         for (int channel = 0; channel < 9; ++channel) {
           auto [note, effect] = original(row, channel);
-          fresh.tracker.song.Patterns[0][song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
-          fresh.tracker.song.Patterns[0][song::CellOffset(row, channel) + 1] = static_cast<uint8_t>(effect);
+          fresh.tracker.song.Patterns[0][song::CellOffset(row, channel)] =
+              static_cast<uint8_t>(note);
+          fresh.tracker.song.Patterns[0][song::CellOffset(row, channel) + 1] =
+              static_cast<uint8_t>(effect);
         }
     });
     Press(fresh, kF2);
@@ -366,7 +388,8 @@ TEST_F(PatternEditor, PositionsSurviveUntilTheNextVisit) {
   Press(s, kPgDn);
   Press(s, kTab);
   Press(s, kEsc);
-  s.keys().Then([&] { EXPECT_EQ(s.host.TextAt(16, 26, 28), s.tracker.menu.MenuTexts[1]) << "menu back"; });
+  s.keys().Then(
+      [&] { EXPECT_EQ(s.host.TextAt(16, 26, 28), s.tracker.menu.MenuTexts[1]) << "menu back"; });
   Press(s, kF2);
   s.keys().Then([&] {
     EXPECT_EQ(s.host.TextAt(3, 2, 13), "Pattern #1   ");

@@ -12,7 +12,8 @@ namespace {
 
 using namespace platform::keys;
 
-constexpr std::array<int, 12> kFNumbers = {363, 385, 408, 432, 458, 485, 514, 544, 577, 611, 647, 686};
+constexpr std::array<int, 12> kFNumbers = {363, 385, 408, 432, 458, 485,
+                                           514, 544, 577, 611, 647, 686};
 
 // F-number low bytes written to register 0xA0 + channel from write `from` on.
 std::vector<int> FNumberWrites(Session& s, int channel, size_t from) {
@@ -89,7 +90,8 @@ TEST(PatternPlayback, InsertingInAllChannelsPollsAfterEachChannel) {
   // Row 1 played right after channel 0 had moved down, before the others did.
   EXPECT_EQ(FNumberWrites(s, 0, writes_before), std::vector<int>{kFNumbers[0] & 0xFF});
   for (int channel = 1; channel < 9; ++channel)
-    EXPECT_EQ(FNumberWrites(s, channel, writes_before), std::vector<int>{kFNumbers[5] & 0xFF}) << channel;
+    EXPECT_EQ(FNumberWrites(s, channel, writes_before), std::vector<int>{kFNumbers[5] & 0xFF})
+        << channel;
   EXPECT_EQ(s.tracker.playback.CurrentRow, 2);
 }
 

@@ -1,10 +1,11 @@
 // The sequence editor: the two columns of positions, typing pattern numbers, inserting
 // and deleting positions, fast-forward and the keys that leave it.
 
+#include "tracker/patterns/sequence_editor.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
-#include "tracker/patterns/sequence_editor.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -16,7 +17,8 @@ struct SequenceEditor : ::testing::Test {
   void Open() { s.keys().Key(kF1); }
   void SetOrder(std::initializer_list<std::pair<int, int>> entries) {
     s.keys().Then([this, entries] {
-      for (auto [position, value] : entries) s.tracker.song.OrderList[position] = static_cast<int16_t>(value);
+      for (auto [position, value] : entries)
+        s.tracker.song.OrderList[position] = static_cast<int16_t>(value);
     });
   }
   // Which position the highlight (14 on 1) stands on; -1 for none, -2 for more than one.
@@ -27,7 +29,8 @@ struct SequenceEditor : ::testing::Test {
       const int column = h < 25 ? 35 : 63;
       bool lit = true;
       for (int k = 0; k < 4; ++k)
-        lit = lit && s.host.ForegroundAt(row, column + k) == 14 && s.host.BackgroundAt(row, column + k) == 1;
+        lit = lit && s.host.ForegroundAt(row, column + k) == 14 &&
+              s.host.BackgroundAt(row, column + k) == 1;
       if (lit) found = found == -1 ? h : -2;
     }
     return found;
@@ -65,7 +68,7 @@ TEST_F(SequenceEditor, HighlightRunsThroughBothColumnsAsOneList) {
   s.keys().Then([&] { EXPECT_EQ(Highlighted(), 24); });
   s.keys().Key(kRight);
   s.keys().Then([&] { EXPECT_EQ(Highlighted(), 49); });
-  s.keys().Key(kDown);  // position 49: ignored
+  s.keys().Key(kDown);   // position 49: ignored
   s.keys().Key(kRight);  // right column: ignored
   s.keys().Then([&] { EXPECT_EQ(Highlighted(), 49); });
   s.keys().Key(kLeft);
@@ -84,9 +87,8 @@ TEST_F(SequenceEditor, EnterReadsTheTypedNumber) {
     int stored;
   };
   const Case cases[] = {
-      {"7", false, 7},   {"49", false, 49}, {"50", false, 255}, {"-1", false, 255},
-      {"", false, 0},    {"abc", false, 0}, {"4x", false, 4},   {"2.5", false, 2},
-      {"3.5", false, 4}, {"9", true, 3},
+      {"7", false, 7},   {"49", false, 49}, {"50", false, 255}, {"-1", false, 255}, {"", false, 0},
+      {"abc", false, 0}, {"4x", false, 4},  {"2.5", false, 2},  {"3.5", false, 4},  {"9", true, 3},
   };
   for (const Case& c : cases) {
     Session fresh;
@@ -116,7 +118,8 @@ TEST(SequenceNumbers, RoundingAndRange) {
       {"0.5", 0}, {"1.5", 2}, {"48.5", 48}, {"49.5", 255}, {"-0.4", 0},
       {"+7", 7},  {".", 0},   {"-", 0},     {"0x5", 0},    {"255", 255},
   };
-  for (const auto& [text, number] : cases) EXPECT_EQ(patterns::PatternNumberFromText(text), number) << text;
+  for (const auto& [text, number] : cases)
+    EXPECT_EQ(patterns::PatternNumberFromText(text), number) << text;
 }
 
 TEST_F(SequenceEditor, InsertAndDeleteMoveThroughPosition51) {
@@ -171,8 +174,15 @@ TEST_F(SequenceEditor, FastForwardKeysOffEveryChannelWhetherOrNotASongPlays) {
   s.keys().Type("+");
   s.Run();
   EXPECT_EQ(RegisterValues(s.writes(), writes_before),
-            (std::vector<std::pair<int, int>>{{0xB0, 0}, {0xB1, 0}, {0xB2, 0}, {0xB3, 0}, {0xB4, 0},
-                                              {0xB5, 0}, {0xB6, 0}, {0xB7, 0}, {0xB8, 0}}));
+            (std::vector<std::pair<int, int>>{{0xB0, 0},
+                                              {0xB1, 0},
+                                              {0xB2, 0},
+                                              {0xB3, 0},
+                                              {0xB4, 0},
+                                              {0xB5, 0},
+                                              {0xB6, 0},
+                                              {0xB7, 0},
+                                              {0xB8, 0}}));
   EXPECT_EQ(s.tracker.playback.FastForward, 1);
   EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
 }

@@ -55,7 +55,8 @@ TEST(HeadlessKeyboard, WaitsAdvanceTheClockAndEndTheScript) {
   host.keyboard.Type("a");
   EXPECT_EQ(host.keyboard.ReadKey(), "");
   host.keyboard.WaitForKey(0.02);
-  EXPECT_NEAR(host.clock.PreciseTimeOfDaySeconds(), 0.01, 1e-9) << "the time of day wraps at midnight";
+  EXPECT_NEAR(host.clock.PreciseTimeOfDaySeconds(), 0.01, 1e-9)
+      << "the time of day wraps at midnight";
   host.keyboard.WaitForKey(1.0);
   EXPECT_EQ(host.keyboard.ReadKey(), "a");
   EXPECT_THROW(host.keyboard.WaitForKey(1.0), ScriptEnded);

@@ -56,8 +56,9 @@ Outcome Render(const std::vector<std::string>& args) {
 TEST(RenderCommand, AnHscSongBecomesWavVgmAndDro) {
   TempDir dir;
   WriteSong(dir, "song.hsc");
-  const Outcome run = Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--vgm", dir.File("out.vgm"),
-                          "--dro", dir.File("out.dro"), "--rate", "44100"});
+  const Outcome run =
+      Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--vgm", dir.File("out.vgm"),
+              "--dro", dir.File("out.dro"), "--rate", "44100"});
   ASSERT_EQ(run.code, 0) << run.errors;
   const auto wav = ReadBytes(dir.File("out.wav"));
   ASSERT_GT(wav.size(), 44u);

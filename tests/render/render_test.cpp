@@ -15,7 +15,9 @@ namespace {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // Two positions of pattern 0 at tempo 1, a sine-ish organ on channel 0.
 std::unique_ptr<song::Song> TwoPositionSong() {
@@ -182,7 +184,8 @@ TEST(CaptureFiles, DroHeaderAndTheFirstRow) {
   const auto key_on = std::find(decoded.begin(), decoded.end(), std::make_pair(0xB0, 45));
   ASSERT_NE(key_on, decoded.end());
   EXPECT_EQ(*(key_on - 1), std::make_pair(0xA0, 107));
-  EXPECT_EQ(std::count(decoded.begin(), decoded.end(), std::make_pair(0xB0, 45)), 2) << "once per position";
+  EXPECT_EQ(std::count(decoded.begin(), decoded.end(), std::make_pair(0xB0, 45)), 2)
+      << "once per position";
 }
 
 }  // namespace

@@ -42,9 +42,11 @@ TEST_F(Kit, PrintCodedCases) {
     Session fresh;
     fresh.host.screen.SetMode(50);
     screen::PrintCoded(fresh.tracker, 10, 5, c.text);
-    EXPECT_EQ(fresh.host.TextAt(10, 5, static_cast<int>(c.shown.size()) + 1), c.shown + " ") << c.text;
+    EXPECT_EQ(fresh.host.TextAt(10, 5, static_cast<int>(c.shown.size()) + 1), c.shown + " ")
+        << c.text;
     if (!c.shown.empty()) {
-      EXPECT_EQ(fresh.host.ForegroundAt(10, 5), c.text == "|F0text ends in a bar|" ? 15 : c.foreground)
+      EXPECT_EQ(fresh.host.ForegroundAt(10, 5),
+                c.text == "|F0text ends in a bar|" ? 15 : c.foreground)
           << c.text;
     }
     EXPECT_EQ(fresh.host.screen.foreground(), c.foreground) << c.text;
@@ -89,8 +91,8 @@ TEST(TextHelpers, NumberAndHexTexts) {
   EXPECT_EQ(screen::NumberFormat(0), " 0 ");
   EXPECT_EQ(screen::NumberText(7), "7");
   EXPECT_EQ(screen::NumberText(-3), "-3");
-  const std::pair<int, std::string> hex[] = {{0, "00"},    {10, "0A"},    {15, "0F"},
-                                             {255, "FF"},  {256, "100"},  {4096, "1000"},
+  const std::pair<int, std::string> hex[] = {{0, "00"},    {10, "0A"},     {15, "0F"},
+                                             {255, "FF"},  {256, "100"},   {4096, "1000"},
                                              {-1, "FFFF"}, {65535, "FFFF"}};
   for (const auto& [n, text] : hex) EXPECT_EQ(screen::HexByteText(n), text) << n;
 }
@@ -124,7 +126,13 @@ TEST_F(Kit, EditFieldCases) {
       {"preset shown, cursor at end", "ABC", 40, {}, "ABC", 3, "ABC"},
       {"home then insert", "ABC", 40, {kHome, "X"}, "XABC", 1, "XABC"},
       {"backspace inside", "ABC", 40, {kHome, "X", kBackspace}, "ABC", 0, "ABC"},
-      {"backspace at pos 0 removes the first", "ABC", 40, {kHome, "X", kBackspace, kBackspace}, "BC", 0, "BC"},
+      {"backspace at pos 0 removes the first",
+       "ABC",
+       40,
+       {kHome, "X", kBackspace, kBackspace},
+       "BC",
+       0,
+       "BC"},
       {"full field ignores typing at end", "ABCD", 4, {"E"}, "ABCD", 4, "ABCD"},
       {"insert into full field drops the last", "ABCD", 4, {kLeft, "E"}, "ABCE ", 4, "ABCE"},
       {"left then right returns to the end", "AB", 10, {kLeft, kRight, "C"}, "ABC", 3, "ABC"},
@@ -206,8 +214,9 @@ TEST_F(Kit, FileErrorHandlersShowTheirMessageAndResume) {
     int column;
     std::string message;
   };
-  const Case cases[] = {{shell::ErrorHandler::kInvalidFileName, 27, "Invalid filename to save."},
-                        {shell::ErrorHandler::kOverwriteFailure, 25, "Error overwriting. ReadOnly!?"}};
+  const Case cases[] = {
+      {shell::ErrorHandler::kInvalidFileName, 27, "Invalid filename to save."},
+      {shell::ErrorHandler::kOverwriteFailure, 25, "Error overwriting. ReadOnly!?"}};
   for (const Case& c : cases) {
     Session f;
     f.StartUp();

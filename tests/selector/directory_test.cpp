@@ -2,11 +2,12 @@
 // longer than the lists are shown, and what a directory with more entries than the
 // lists hold gives.
 
+#include "tracker/selector/directory.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/selector/memory_files.h"
 #include "tests/support/session.h"
-#include "tracker/selector/directory.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -23,7 +24,9 @@ struct Reader {
     files.AddDrive('C', "C:");
     s.tracker.platform.files = &files;
   }
-  void Read(const std::string& directory) { ReadDirectory(s.tracker, directory + "\\*.*", kSongFilter); }
+  void Read(const std::string& directory) {
+    ReadDirectory(s.tracker, directory + "\\*.*", kSongFilter);
+  }
   std::vector<std::string> Files() const {
     return {state.FileFullNames.begin() + 1, state.FileFullNames.begin() + 1 + state.FileCount};
   }
@@ -34,14 +37,14 @@ struct Reader {
 
 TEST(ReadDirectory, ListsSongFilesWhateverTheCaseOfTheirExtension) {
   Reader r;
-  for (const char* name : {"SONG.HSC", "SONG.HS2", "TUNE.DFM", "README.TXT", "NOEXT", "Mixed.Hsc",
-                           "lower.dfm", "two.dots.hs2", "song.hsc.bak", "short.hs", "long.hscx", ".hsc",
-                           "trailing.hsc "})
+  for (const char* name :
+       {"SONG.HSC", "SONG.HS2", "TUNE.DFM", "README.TXT", "NOEXT", "Mixed.Hsc", "lower.dfm",
+        "two.dots.hs2", "song.hsc.bak", "short.hs", "long.hscx", ".hsc", "trailing.hsc "})
     r.files.AddFile(std::string("C:\\m\\") + name);
   r.files.AddDirectory("C:\\m\\folder.hsc");
   r.Read("C:\\m");
-  EXPECT_EQ(r.Files(), (std::vector<std::string>{".hsc", "Mixed.Hsc", "SONG.HS2", "SONG.HSC", "TUNE.DFM",
-                                                 "lower.dfm", "two.dots.hs2"}))
+  EXPECT_EQ(r.Files(), (std::vector<std::string>{".hsc", "Mixed.Hsc", "SONG.HS2", "SONG.HSC",
+                                                 "TUNE.DFM", "lower.dfm", "two.dots.hs2"}))
       << "in the platform's order; a directory is never a file";
   EXPECT_EQ(r.Dirs(), (std::vector<std::string>{"..", "folder.hsc"}));
   EXPECT_EQ(r.state.FileList[2], "Mixed.Hsc   ");
@@ -89,7 +92,7 @@ TEST(ReadDirectory, PutsTheFileAndDirectoryCursorsBackButNotTheDrives) {
 TEST(ReadDirectory, MoreEntriesThanTheListsHoldKeepTheFirstAndTheWayUp) {
   Reader r;
   r.files.AddNumbered("C:\\big", "T", 300, ".HSC");
-  r.files.AddNumbered("C:\\big", "T", 300, ".TXT");  // never counted against the room
+  r.files.AddNumbered("C:\\big", "T", 300, ".TXT");      // never counted against the room
   r.files.AddNumbered("C:\\big", "!dir", 70, "", true);  // sorts before ".."
   r.Read("C:\\big");
   ASSERT_EQ(r.state.FileCount, 255);
@@ -110,7 +113,10 @@ TEST(ListName, ShowsTwelveCharactersAndMarksACut) {
       {"a-long-directory-name", "a-long-dire~"},
       {"version.2024.backup", "version.202~"},  // no short extension: the start is kept
       {".hidden-long-name", ".hidden-lon~"},
-      {"\xC3\x9C" "ber.hsc", "\x9A" "ber.hsc    "},  // UTF-8 names show in code page 437
+      {"\xC3\x9C"
+       "ber.hsc",
+       "\x9A"
+       "ber.hsc    "},  // UTF-8 names show in code page 437
       {"\xC3\xA9t\xC3\xA9-long-song.hsc", "\x82t\x82-lon~.hsc"},
   };
   for (const auto& [name, shown] : cases) EXPECT_EQ(selector::ListName(name), shown) << name;

@@ -50,12 +50,7 @@ TEST(DetectDrives, FindsTheDrivesAndTheDirectoryCurrentOnEach) {
        {"C:", "Z:"},
        {{0, "C:\\srv"}, {3, "C:\\srv"}, {26, "Z:\\net\\share"}},
        3},
-      {"no current drive answers: C is shown",
-       {{'D', "D:\\x"}},
-       'Q',
-       {"D:"},
-       {{4, "D:\\x"}},
-       3},
+      {"no current drive answers: C is shown", {{'D', "D:\\x"}}, 'Q', {"D:"}, {{4, "D:\\x"}}, 3},
   };
   for (const Machine& m : machines) {
     SCOPED_TRACE(m.what);

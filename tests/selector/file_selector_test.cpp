@@ -28,10 +28,13 @@ bool ScreenRestored(const Session& s) {
 
 // The window row that shows list `list` highlighted (7 on 0), 0 for none.
 int HighlightedRow(const Session& s, int list) {
-  const int column = list == kFileList ? kBoxLeft + 3 : list == kDirList ? kBoxLeft + 23 : kBoxLeft + 45;
+  const int column = list == kFileList  ? kBoxLeft + 3
+                     : list == kDirList ? kBoxLeft + 23
+                                        : kBoxLeft + 45;
   int found = 0;
   for (int row = 1; row <= 13; ++row)
-    if (s.host.ForegroundAt(kWindowTop + row - 1, column) == 7 && s.host.BackgroundAt(kWindowTop + row - 1, column) == 0)
+    if (s.host.ForegroundAt(kWindowTop + row - 1, column) == 7 &&
+        s.host.BackgroundAt(kWindowTop + row - 1, column) == 0)
       found = found == 0 ? row : -1;
   return found;
 }
@@ -194,8 +197,8 @@ TEST(FileSelector, WalksOutToTheRootAndBackIntoAnEmptyDirectory) {
     EXPECT_EQ(s.Entry(kDirList, 2), Blanks(12));
     EXPECT_EQ(s.tracker.selector.DrivePaths[3], "C:");
   });
-  s.Press({kTab, kEnter});  // srv
-  s.Press({kTab, kDown, kEnter});  // music
+  s.Press({kTab, kEnter});                // srv
+  s.Press({kTab, kDown, kEnter});         // music
   s.Press({kTab, kDown, kDown, kEnter});  // old, which is empty
   s.keys().Then([&] {
     EXPECT_EQ(s.PathLine(), "C:\\srv\\music\\old\\" + Blanks(28));
@@ -239,7 +242,8 @@ TEST(FileSelector, ChangesDrivesAndShowsAFloppyFromItsRoot) {
     EXPECT_EQ(HighlightedRow(s, kDirList), 1);
   });
   s.keys().Key(kTab);
-  s.keys().Then([&] { EXPECT_EQ(HighlightedRow(s, kDriveList), 1) << "the drive list starts over"; });
+  s.keys().Then(
+      [&] { EXPECT_EQ(HighlightedRow(s, kDriveList), 1) << "the drive list starts over"; });
   s.Press({kDown, kEnter});  // C: again, where it was left
   s.keys().Then([&] { EXPECT_EQ(s.PathLine(), "C:\\srv\\music\\new\\" + Blanks(28)); });
   s.Open();
@@ -409,7 +413,8 @@ TEST(FileSelector, DirectoriesOpenByTheirOwnNamesWhateverTheyHold) {
   });
   s.Press({kTab, kDown, kDown, kEnter});  // "a..b" is a directory like any other, not the way up
   s.keys().Then([&] { EXPECT_EQ(s.Entry(kFileList, 1), "in-dots.hsc "); });
-  s.Press({kTab, kEnter, kTab, kDown, kDown, kDown, kEnter});  // "no dir's" is a real directory here
+  s.Press(
+      {kTab, kEnter, kTab, kDown, kDown, kDown, kEnter});  // "no dir's" is a real directory here
   s.keys().Key(kEnter);
   s.Open();
   EXPECT_EQ(s.result, "C:\\x\\no dir's\\in-quote.hsc");

@@ -22,7 +22,8 @@ void MemoryFiles::AddDrive(char letter, const std::string& current_directory) {
 void MemoryFiles::AddFile(const std::string& path) { Add(path, false); }
 
 void MemoryFiles::AddDirectory(const std::string& given) {
-  const std::string path = given.size() > 2 && given.back() == '\\' ? given.substr(0, given.size() - 1) : given;
+  const std::string path =
+      given.size() > 2 && given.back() == '\\' ? given.substr(0, given.size() - 1) : given;
   if (IsRoot(path)) {
     tree_[path];
     return;
@@ -72,15 +73,18 @@ platform::FileStatus MemoryFiles::Status(const std::string& path) {
   return status;
 }
 
-int MemoryFiles::ListDirectory(const std::string& directory, std::vector<platform::DirectoryEntry>& entries) {
+int MemoryFiles::ListDirectory(const std::string& directory,
+                               std::vector<platform::DirectoryEntry>& entries) {
   listed.push_back(directory);
   entries.clear();
-  if (const auto failure = failures_.find(directory); failure != failures_.end()) return failure->second;
+  if (const auto failure = failures_.find(directory); failure != failures_.end())
+    return failure->second;
   const auto found = tree_.find(directory);
   if (found == tree_.end()) return kPathNotFound;
   if (!IsRoot(directory)) entries.push_back({"..", true});
   for (const auto& [name, is_directory] : found->second) entries.push_back({name, is_directory});
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   return 0;
 }
 

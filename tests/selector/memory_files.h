@@ -34,7 +34,8 @@ class MemoryFiles : public platform::FileSystem {
   int CreateWriter(const std::string& path, std::unique_ptr<platform::FileWriter>& writer) override;
   int Delete(const std::string& path) override;
   platform::FileStatus Status(const std::string& path) override;
-  int ListDirectory(const std::string& directory, std::vector<platform::DirectoryEntry>& entries) override;
+  int ListDirectory(const std::string& directory,
+                    std::vector<platform::DirectoryEntry>& entries) override;
   std::vector<char> Drives() override;
   std::string CurrentDirectory(char drive) override;
   char CurrentDrive() override { return current_drive_; }

@@ -27,9 +27,12 @@ void SelectorSession::OpenAgain() {
 std::string SelectorSession::Entry(int list, int row) const {
   const int screen_row = kBoxTop + 2 + row;
   switch (list) {
-    case selector::kFileList: return host.TextAt(screen_row, kBoxLeft + 3, 12);
-    case selector::kDirList: return host.TextAt(screen_row, kBoxLeft + 23, 12);
-    default: return host.TextAt(screen_row, kBoxLeft + 45, 2);
+    case selector::kFileList:
+      return host.TextAt(screen_row, kBoxLeft + 3, 12);
+    case selector::kDirList:
+      return host.TextAt(screen_row, kBoxLeft + 23, 12);
+    default:
+      return host.TextAt(screen_row, kBoxLeft + 45, 2);
   }
 }
 

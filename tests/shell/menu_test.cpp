@@ -49,7 +49,8 @@ TEST(MainMenu, HighlightMovesAndStopsAtTheEnds) {
 
 TEST(MainMenu, PlayAndStopThroughKeysAndEntries) {
   Session s;
-  s.keys().Then([&] { s.tracker.song.InstrumentTable[3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; });
+  s.keys().Then(
+      [&] { s.tracker.song.InstrumentTable[3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; });
   s.keys().Key(kF5);
   s.keys().Then([&] {
     EXPECT_EQ(s.tracker.playback.IsPlaying, 1);
@@ -57,9 +58,17 @@ TEST(MainMenu, PlayAndStopThroughKeysAndEntries) {
     const auto loaded = RegisterValues(s.writes(), 569, 99);
     ASSERT_EQ(loaded.size(), 99u);
     const std::vector<std::pair<int, int>> channel3(loaded.begin() + 33, loaded.begin() + 44);
-    EXPECT_EQ(channel3, (std::vector<std::pair<int, int>>{{0x2B, 1}, {0x28, 2}, {0x4B, 3}, {0x48, 4},
-                                                          {0x6B, 5}, {0x68, 6}, {0x8B, 7}, {0x88, 8},
-                                                          {0xC3, 9}, {0xEB, 10}, {0xE8, 11}}));
+    EXPECT_EQ(channel3, (std::vector<std::pair<int, int>>{{0x2B, 1},
+                                                          {0x28, 2},
+                                                          {0x4B, 3},
+                                                          {0x48, 4},
+                                                          {0x6B, 5},
+                                                          {0x68, 6},
+                                                          {0x8B, 7},
+                                                          {0x88, 8},
+                                                          {0xC3, 9},
+                                                          {0xEB, 10},
+                                                          {0xE8, 11}}));
     EXPECT_EQ(s.host.TextAt(50, 1, 61),
               " Sequence:      Pattern:      Row:      Tempo:               ");
     EXPECT_EQ(s.host.BackgroundAt(50, 80), 2);
@@ -109,9 +118,15 @@ TEST(MainMenu, FastForwardKeysOffAllChannelsEvenWhenStopped) {
   Session s;
   s.keys().Type("+");
   s.Run();
-  EXPECT_EQ(RegisterValues(s.writes(), 569),
-            (std::vector<std::pair<int, int>>{{0xB0, 0}, {0xB1, 0}, {0xB2, 0}, {0xB3, 0}, {0xB4, 0},
-                                              {0xB5, 0}, {0xB6, 0}, {0xB7, 0}, {0xB8, 0}}));
+  EXPECT_EQ(RegisterValues(s.writes(), 569), (std::vector<std::pair<int, int>>{{0xB0, 0},
+                                                                               {0xB1, 0},
+                                                                               {0xB2, 0},
+                                                                               {0xB3, 0},
+                                                                               {0xB4, 0},
+                                                                               {0xB5, 0},
+                                                                               {0xB6, 0},
+                                                                               {0xB7, 0},
+                                                                               {0xB8, 0}}));
   EXPECT_EQ(s.tracker.playback.FastForward, 1);
 }
 

@@ -115,7 +115,7 @@ TEST(StartUp, FileNameIsCentredOnItsLength) {
   };
   const Case cases[] = {
       {"", 32, ""},
-      {"C:\\SONGS", 29, "SONGS"},  // c = 11 exactly
+      {"C:\\SONGS", 29, "SONGS"},                       // c = 11 exactly
       {"C:\\MUSIC\\ABCDEFGH.HSC", 26, "ABCDEFGH.HSC"},  // c = 14.5 rounds to 14
       {"C:\\MUSIC\\A-VERY-LONG-NAME.HSC", 26, "A-VERY-LONG-"},
       {"NOSLASH.HSC", 32, ""},

@@ -9,7 +9,8 @@ namespace wavelorn::testing {
 namespace {
 
 // No sound card on a test machine: the dummy driver keeps the run quiet and quick.
-const std::string kProgram = std::string("env SDL_AUDIODRIVER=dummy ") + WAVELORN_PROGRAM + " --tui";
+const std::string kProgram =
+    std::string("env SDL_AUDIODRIVER=dummy ") + WAVELORN_PROGRAM + " --tui";
 
 TEST(TrackerInTerminal, StartsMovesTheHighlightAndQuits) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
@@ -33,7 +34,8 @@ TEST(TrackerInTerminal, StartsMovesTheHighlightAndQuits) {
   tmux.send_keys({"C-q"});
   ASSERT_TRUE(tmux.wait_for_text("Quit Wavelorn 2.0 ?")) << tmux.capture();
   tmux.send_keys({"n"});
-  for (int tries = 0; tries < 100 && tmux.capture().find("Quit Wavelorn") != std::string::npos; ++tries)
+  for (int tries = 0; tries < 100 && tmux.capture().find("Quit Wavelorn") != std::string::npos;
+       ++tries)
     tmux.wait_for_text("never", 0.05);
   EXPECT_EQ(tmux.capture().find("Quit Wavelorn"), std::string::npos) << "the screen is restored";
 
@@ -41,7 +43,8 @@ TEST(TrackerInTerminal, StartsMovesTheHighlightAndQuits) {
   ASSERT_TRUE(tmux.wait_for_text("Quit Wavelorn 2.0 ?"));
   tmux.send_keys({"y"});
   ASSERT_TRUE(tmux.wait_for_text("Thank you for using Wavelorn version 2.0")) << tmux.capture();
-  EXPECT_NE(tmux.capture().find("If you wish to contact me, here are my email adresses:"), std::string::npos);
+  EXPECT_NE(tmux.capture().find("If you wish to contact me, here are my email adresses:"),
+            std::string::npos);
   EXPECT_EQ(tmux.query("#{alternate_on}"), "0") << "the terminal is back to normal";
 }
 

@@ -1,6 +1,8 @@
 // Chip programming and the playback engine, checked on the register writes each row
 // makes.
 
+#include "tracker/sound/playback.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "tests/support/session.h"
 #include "tracker/shell/commands.h"
 #include "tracker/sound/opl.h"
-#include "tracker/sound/playback.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(Engine, PlayNoteCases) {
       {2, 12, {{0xB2, 0}, {0xA2, 174}, {0xB2, 34}}},
       {4, 13, {{0xB4, 0}, {0xA4, 107}, {0xB4, 37}}},
       {8, 96, {{0xB8, 0}, {0xA8, 174}, {0xB8, 62}}},
-      {1, 97, {{0xB1, 0}, {0xA1, 107}, {0xB1, 65}}},   // block 8: key-on bit clear
+      {1, 97, {{0xB1, 0}, {0xA1, 107}, {0xB1, 65}}},         // block 8: key-on bit clear
       {1, 118, {{0xB1, 0}, {0xA1, 611 & 255}, {0xB1, 70}}},  // A, block 9
   };
   for (const Case& c : cases) {
@@ -75,9 +76,17 @@ TEST_F(Engine, PlayNoteCases) {
 TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
   s.tracker.song.InstrumentTable[7] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 99};
   sound::LoadInstrumentToChannel(s.tracker, 8, 7);
-  EXPECT_EQ(RegisterValues(s.writes()),
-            (Writes{{0x35, 1}, {0x32, 2}, {0x55, 3}, {0x52, 4}, {0x75, 5}, {0x72, 6}, {0x95, 7},
-                    {0x92, 8}, {0xC8, 9}, {0xF5, 10}, {0xF2, 11}}));
+  EXPECT_EQ(RegisterValues(s.writes()), (Writes{{0x35, 1},
+                                                {0x32, 2},
+                                                {0x55, 3},
+                                                {0x52, 4},
+                                                {0x75, 5},
+                                                {0x72, 6},
+                                                {0x95, 7},
+                                                {0x92, 8},
+                                                {0xC8, 9},
+                                                {0xF5, 10},
+                                                {0xF2, 11}}));
   EXPECT_EQ(s.tracker.ChannelState[song::kChannelInstrumentRow][8], 7);
   s.writes().clear();
   sound::ResetChip(s.tracker, 2);
@@ -101,9 +110,9 @@ TEST_F(Engine, TempoTableIsBuiltBySinglePrecisionSums) {
 
 TEST_F(Engine, NoteRowsWithTuneAndSlides) {
   s.tracker.song.InstrumentTable[0][11] = 0x35;  // tune 3
-  Cell(0, 0, 0, 37, 0);     // C-4
-  Cell(0, 1, 0, 37, 0x13);  // slide down 3 on a note row
-  Cell(0, 2, 0, 0, 0x25);   // slide up 6 on a row without a note
+  Cell(0, 0, 0, 37, 0);                          // C-4
+  Cell(0, 1, 0, 37, 0x13);                       // slide down 3 on a note row
+  Cell(0, 2, 0, 0, 0x25);                        // slide up 6 on a row without a note
   Cell(0, 3, 0, 0, 0);
   const auto rows = PlayRows(4);
   ASSERT_EQ(rows.size(), 4u);
@@ -150,9 +159,9 @@ TEST_F(Engine, InstrumentChangesByEffectAndByCell) {
   s.tracker.song.InstrumentTable[1] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0};
   s.tracker.song.InstrumentTable[5].fill(5);
   s.tracker.song.InstrumentTable[0x35].fill(0x35);
-  Cell(0, 0, 0, 0, 0x31);   // instrument 1, no skip
-  Cell(0, 1, 0, 0, 0x31);   // already loaded: nothing
-  Cell(0, 2, 0, 128, 0x35); // 5 by the effect rule, then 0x35 by the cell
+  Cell(0, 0, 0, 0, 0x31);    // instrument 1, no skip
+  Cell(0, 1, 0, 0, 0x31);    // already loaded: nothing
+  Cell(0, 2, 0, 128, 0x35);  // 5 by the effect rule, then 0x35 by the cell
   Cell(0, 3, 0, 0, 0);
   const auto rows = PlayRows(4);
   ASSERT_EQ(rows.size(), 4u);
@@ -239,7 +248,7 @@ TEST_F(Engine, FastForwardRunsThePatternSilently) {
 }
 
 TEST_F(Engine, OutOfRangeSongDataStaysInsideTheTables) {
-  s.tracker.song.OrderList[0] = 60;  // no such pattern: plays as empty
+  s.tracker.song.OrderList[0] = 60;                               // no such pattern: plays as empty
   for (int p = 1; p < 100; ++p) s.tracker.song.OrderList[p] = 0;  // never ends
   s.tracker.song.InitialTempo = -3;
   Cell(0, 0, 0, 13, 0);
@@ -269,11 +278,13 @@ TEST_F(Engine, RowsLandOnTheTickGrid) {
     s.host.clock.Advance(sound::SecondsUntilRowDue(s.tracker));
     const int row = s.tracker.playback.CurrentRow;
     sound::PlaybackTick(s.tracker);
-    if (s.tracker.playback.CurrentRow != row) row_times.push_back(s.host.clock.PreciseTimeOfDaySeconds());
+    if (s.tracker.playback.CurrentRow != row)
+      row_times.push_back(s.host.clock.PreciseTimeOfDaySeconds());
   }
   // The first row plays at once, whenever the key came; the rest follow the timer.
   for (size_t i = 2; i < row_times.size(); ++i) {
-    EXPECT_NEAR(row_times[i] - row_times[i - 1], 2 * kTick, 0.001) << "tempo 1 is every second tick";
+    EXPECT_NEAR(row_times[i] - row_times[i - 1], 2 * kTick, 0.001)
+        << "tempo 1 is every second tick";
     const double ticks = row_times[i] * platform::kTimerTicksPerSecond;
     EXPECT_NEAR(ticks, std::round(ticks), 0.01) << "on the grid";
   }

@@ -19,11 +19,10 @@ TEST(ColourMatch, IndexedColoursComeFromTheCubeOrTheGreyRamp) {
     int index;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 16},         {{255, 255, 255}, 231},  // the cube's corners, not 0 and 15
-      {{170, 170, 170}, 248},  {{85, 85, 85}, 240},     // VGA greys fit the ramp better
-      {{255, 255, 85}, 227},   {{0, 0, 170}, 19},       {{170, 85, 0}, 130},
-      {{255, 85, 85}, 203},    {{85, 255, 85}, 83},     {{40, 81, 255}, 27},
-      {{8, 8, 8}, 232},        {{238, 238, 238}, 255},
+      {{0, 0, 0}, 16},        {{255, 255, 255}, 231},  // the cube's corners, not 0 and 15
+      {{170, 170, 170}, 248}, {{85, 85, 85}, 240},     // VGA greys fit the ramp better
+      {{255, 255, 85}, 227},  {{0, 0, 170}, 19},      {{170, 85, 0}, 130}, {{255, 85, 85}, 203},
+      {{85, 255, 85}, 83},    {{40, 81, 255}, 27},    {{8, 8, 8}, 232},    {{238, 238, 238}, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NearestIndexed256(c.colour), c.index)
@@ -53,7 +52,8 @@ TEST(ColourMatch, TheDefaultPaletteMapsOntoTheAnsiColoursOfTheSameHue) {
               (TerminalColour{ansi_of_vga[vga] & 7, vga >= 8}))
         << "VGA colour " << vga;
     if (vga < 8) {
-      EXPECT_EQ(BackgroundColour(ColourKind::kAnsi8, colour), (TerminalColour{ansi_of_vga[vga], false}));
+      EXPECT_EQ(BackgroundColour(ColourKind::kAnsi8, colour),
+                (TerminalColour{ansi_of_vga[vga], false}));
     }
   }
 }

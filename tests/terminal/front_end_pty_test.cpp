@@ -3,6 +3,7 @@
 // ncurses wrote.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "platform/headless/headless_platform.h"
 #include "platform/keyboard.h"
@@ -63,7 +63,8 @@ class FrontEndOnPty : public ::testing::Test {
     EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (output.find(marker) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       pollfd readable{master_, POLLIN, 0};
       if (poll(&readable, 1, 100) <= 0) continue;
       char buffer[8192];

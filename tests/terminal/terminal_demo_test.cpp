@@ -74,11 +74,12 @@ TEST_F(TerminalDemo, DrawsItsScreenAndReadsKeysAsPcCodes) {
 
   const std::vector<std::string> rows = Lines(tmux_.capture());
   ASSERT_EQ(rows.size(), 50u) << tmux_.capture();
-  EXPECT_EQ(rows[0], "\u2554" + std::string() + [] {
-    std::string line;
-    for (int i = 0; i < 30; ++i) line += "\u2550";
-    return line;
-  }() + "\u2557");
+  EXPECT_EQ(
+      rows[0], "\u2554" + std::string() + [] {
+        std::string line;
+        for (int i = 0; i < 30; ++i) line += "\u2550";
+        return line;
+      }() + "\u2557");
   EXPECT_EQ(rows[1], "\u2551   Wavelorn terminal demo     \u2551");
   EXPECT_EQ(rows[49], "Press x to end");
 
@@ -101,13 +102,13 @@ TEST_F(TerminalDemo, DrawsItsScreenAndReadsKeysAsPcCodes) {
     std::string shown;              // codes and shift flags, as the demo prints them
   };
   const Case cases[] = {
-      {{"F1"}, "", "0 59 flags 00"},      {{"Escape"}, "", "27 flags 00"},
-      {{"C-q"}, "", "17 flags 04"},       {{"M-l"}, "", "0 38 flags 08"},
-      {{"Up"}, "", "0 72 flags 00"},      {{"C-c"}, "", "3 flags 04"},
-      {{"C-s"}, "", "19 flags 04"},       {{"C-Left"}, "", "0 115 flags 04"},
-      {{"S-F1"}, "", "0 84 flags 02"},    {{"F12"}, "", "0 134 flags 00"},
-      {{"BSpace"}, "", "8 flags 00"},     {{"Enter"}, "", "13 flags 00"},
-      {{}, "I", "73 flags 02"},           {{}, ")", "41 flags 02"},
+      {{"F1"}, "", "0 59 flags 00"},   {{"Escape"}, "", "27 flags 00"},
+      {{"C-q"}, "", "17 flags 04"},    {{"M-l"}, "", "0 38 flags 08"},
+      {{"Up"}, "", "0 72 flags 00"},   {{"C-c"}, "", "3 flags 04"},
+      {{"C-s"}, "", "19 flags 04"},    {{"C-Left"}, "", "0 115 flags 04"},
+      {{"S-F1"}, "", "0 84 flags 02"}, {{"F12"}, "", "0 134 flags 00"},
+      {{"BSpace"}, "", "8 flags 00"},  {{"Enter"}, "", "13 flags 00"},
+      {{}, "I", "73 flags 02"},        {{}, ")", "41 flags 02"},
       {{}, "\u00E9", "130 flags 00"},
   };
   int count = 0;
@@ -159,8 +160,8 @@ TEST_F(TerminalDemo, SignalsAndCrashesThatEndTheProgramGiveTheTerminalBack) {
   } cases[] = {
       {SIGTERM, "", "demo exit 143"},
       {SIGHUP, "", "demo exit 129"},
-      {SIGSEGV, "", ""},   // as kill sends it: no faulting instruction to return to
-      {0, "!", ""},        // a genuine fault, which must not fault for ever
+      {SIGSEGV, "", ""},  // as kill sends it: no faulting instruction to return to
+      {0, "!", ""},       // a genuine fault, which must not fault for ever
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal_number) + c.crash_key);
@@ -175,7 +176,8 @@ TEST_F(TerminalDemo, SignalsAndCrashesThatEndTheProgramGiveTheTerminalBack) {
     } else {
       session.send_text(c.crash_key);
     }
-    ASSERT_TRUE(session.wait_for_text(*c.exit_text ? c.exit_text : "demo exit")) << session.capture();
+    ASSERT_TRUE(session.wait_for_text(*c.exit_text ? c.exit_text : "demo exit"))
+        << session.capture();
     ExpectTerminalRestored(session);
   }
 }
@@ -195,9 +197,9 @@ TEST_F(TerminalDemo, ATrueColourTerminalShowsThePaletteExactly) {
   const std::string tic = "tic -x -o " + terminfo + " " + tmux_.directory() + "/direct.src";
   ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
 
-  ASSERT_TRUE(tmux_.start("env TERMINFO=" + terminfo + " COLORTERM=truecolor " +
-                              Quoted(WAVELORN_TERMINAL_DEMO),
-                          80, 50));
+  ASSERT_TRUE(tmux_.start(
+      "env TERMINFO=" + terminfo + " COLORTERM=truecolor " + Quoted(WAVELORN_TERMINAL_DEMO), 80,
+      50));
   ASSERT_TRUE(tmux_.wait_for_text("Press x to end")) << tmux_.capture();
   // DAC values 10, 20, 63 and the default 63, 63, 21, scaled to 8 bits.
   EXPECT_EQ(tmux_.cell(5, 1).foreground, "#2851ff");

@@ -51,8 +51,8 @@ std::string Run(const std::vector<std::string>& argv, int* exit_status) {
   argv_pointers.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv_pointers[0], &actions, nullptr,
-                                   argv_pointers.data(), env_pointers.data());
+  const int spawned = posix_spawnp(&pid, argv_pointers[0], &actions, nullptr, argv_pointers.data(),
+                                   env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   std::string output;
@@ -146,7 +146,8 @@ std::vector<PaneCell> ParseRow(const std::string& line) {
     }
     // One UTF-8 character, lead byte and continuation bytes.
     size_t length = 1;
-    while (i + length < line.size() && (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
+    while (i + length < line.size() &&
+           (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
       ++length;
     PaneCell cell = pen;
     cell.text = line.substr(i, length);
@@ -167,8 +168,7 @@ bool TmuxSession::Available() {
 TmuxSession::TmuxSession() {
   static int sessions = 0;
   socket_ = "wavelorn-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "wavelorn-tmux-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "wavelorn-tmux-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
 }
 
@@ -214,7 +214,9 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   Tmux(arguments);
 }
 
-void TmuxSession::send_text(const std::string& text) { Tmux({"send-keys", "-t", "test", "-l", text}); }
+void TmuxSession::send_text(const std::string& text) {
+  Tmux({"send-keys", "-t", "test", "-l", text});
+}
 
 std::string TmuxSession::capture() { return Tmux({"capture-pane", "-p", "-t", "test"}); }
 

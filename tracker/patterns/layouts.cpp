@@ -22,7 +22,8 @@ void DrawMainBackground(Tracker& tracker) {
   screen::DrawBanner(tracker);
   SetColours(tracker, 15, 2);
   PrintAt(tracker, 15, 25, "\xDA" + std::string(28, '\xC4') + "\xBF");
-  for (int row = 16; row <= 26; ++row) PrintAt(tracker, row, 25, "\xB3" + std::string(28, ' ') + "\xB3");
+  for (int row = 16; row <= 26; ++row)
+    PrintAt(tracker, row, 25, "\xB3" + std::string(28, ' ') + "\xB3");
   PrintAt(tracker, 27, 25, "\xC0" + std::string(28, '\xC4') + "\xD9");
 }
 
@@ -35,7 +36,8 @@ void DrawPatternEditor(Tracker& tracker) {
   PrintAt(tracker, 6, 8, Box("│  01  │  02  │  03  │  04  │  05  │  06  │  07  │  08  │  09  │"));
   PrintAt(tracker, 7, 8, Box("├──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┤"));
   SetColours(tracker, 7, 2);
-  for (int k = 1; k <= 9; ++k) PrintAt(tracker, 6, 7 * k + 4, std::string("0") + static_cast<char>('0' + k));
+  for (int k = 1; k <= 9; ++k)
+    PrintAt(tracker, 6, 7 * k + 4, std::string("0") + static_cast<char>('0' + k));
   SetColours(tracker, 15, 2);
   const std::string bars = Box("│      │      │      │      │      │      │      │      │      │");
   for (int row = 8; row <= 39; ++row) PrintAt(tracker, row, 8, bars);
@@ -57,8 +59,10 @@ void DrawPatternEditor(Tracker& tracker) {
   static constexpr std::array<HelpLine, 10> kHelp = {{
       {41, 4, "|F0 23 567 90", false},
       {42, 4, "|F0QWERTYUIOP[=]|70 Set notes|B0             1|F0x|E0 Slide UP, |F0x|E0", true},
-      {43, 3, "|F0       SHIFT-I|70 Set |A0INSTRUMENT|B0         2|F0x |E0Slide DOWN, |F0x|E0", true},
-      {44, 4, "|F0      SHIFT-P|70 Set |C0PAUSE|B0             A|F0x|E0 Carrier Volume, |F0x|E0", true},
+      {43, 3, "|F0       SHIFT-I|70 Set |A0INSTRUMENT|B0         2|F0x |E0Slide DOWN, |F0x|E0",
+       true},
+      {44, 4, "|F0      SHIFT-P|70 Set |C0PAUSE|B0             A|F0x|E0 Carrier Volume, |F0x|E0",
+       true},
       {45, 40, "|B0B|F0x|E0 Modulator Volume, |F0x|E0", true},
       {46, 40, "|B0C|F0x|E0 Instrument Volume, |F0x|E0", true},
       {47, 37, "|B001|70/|B0D0|E0 Skip pattern", false},
@@ -67,7 +71,8 @@ void DrawPatternEditor(Tracker& tracker) {
       {45, 4, "|F0          TAB|70 Pattern<-->Sequence", false},
   }};
   for (const HelpLine& line : kHelp)
-    PrintCoded(tracker, line.row, line.column, std::string(line.text) + (line.suffix ? kHexSuffix : ""));
+    PrintCoded(tracker, line.row, line.column,
+               std::string(line.text) + (line.suffix ? kHexSuffix : ""));
 }
 
 void DrawSequenceEditor(Tracker& tracker) {
@@ -111,13 +116,20 @@ void DrawInstrumentScreen(Tracker& tracker, int mode) {
     int colour;
     const char* text;
   };
-  const std::array<Piece, 7> pieces =
-      mode == 3 ? std::array<Piece, 7>{{{12, "Press "}, {10, "/ * "}, {12, "to change octave."},
-                                        {10, " ALT-L "}, {12, "Load from bank"}, {10, "  ALT-S"},
-                                        {12, " Save in bank"}}}
-                : std::array<Piece, 7>{{{12, "Press "}, {10, "/ * "}, {12, "to change octave."},
-                                        {10, " ALT-D "}, {12, "Delete from bank"}, {10, "  ALT-E"},
-                                        {12, " Edit name"}}};
+  const std::array<Piece, 7> pieces = mode == 3 ? std::array<Piece, 7>{{{12, "Press "},
+                                                                        {10, "/ * "},
+                                                                        {12, "to change octave."},
+                                                                        {10, " ALT-L "},
+                                                                        {12, "Load from bank"},
+                                                                        {10, "  ALT-S"},
+                                                                        {12, " Save in bank"}}}
+                                                : std::array<Piece, 7>{{{12, "Press "},
+                                                                        {10, "/ * "},
+                                                                        {12, "to change octave."},
+                                                                        {10, " ALT-D "},
+                                                                        {12, "Delete from bank"},
+                                                                        {10, "  ALT-E"},
+                                                                        {12, " Edit name"}}};
   tracker.screen().SetCursor(48, 5);
   for (const Piece& piece : pieces) {
     SetColours(tracker, piece.colour, 0);
@@ -129,12 +141,21 @@ void DrawInstrumentScreen(Tracker& tracker, int mode) {
 
 void DrawScreenLayout(Tracker& tracker, int mode) {
   switch (mode) {
-    case 0: DrawMainBackground(tracker); break;
-    case 1: DrawPatternEditor(tracker); break;
-    case 2: DrawSequenceEditor(tracker); break;
+    case 0:
+      DrawMainBackground(tracker);
+      break;
+    case 1:
+      DrawPatternEditor(tracker);
+      break;
+    case 2:
+      DrawSequenceEditor(tracker);
+      break;
     case 3:
-    case 4: DrawInstrumentScreen(tracker, mode); break;
-    default: break;
+    case 4:
+      DrawInstrumentScreen(tracker, mode);
+      break;
+    default:
+      break;
   }
 }
 

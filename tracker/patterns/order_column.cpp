@@ -122,7 +122,8 @@ int OrderColumnMode(Tracker& tracker) {
     } else if (key == " ") {
       CurrentEntry(tracker, cursor) = song::kEndOfSequence;
       RedrawEntry(tracker, cursor);
-    } else if (IsCharacterKey(key, kEscKey) || IsExtendedKey(key, kScanF2) || IsCharacterKey(key, kTabKey)) {
+    } else if (IsCharacterKey(key, kEscKey) || IsExtendedKey(key, kScanF2) ||
+               IsCharacterKey(key, kTabKey)) {
       LeaveEntry(tracker, cursor);
       return 0;
     } else if (const int command = LeaveCommandFor(key); command != 0) {

@@ -137,8 +137,10 @@ void DrawPatternRows(Tracker& tracker) {
   for (int line = 0; line < kVisibleLines; ++line) {
     if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
     SetColours(tracker, 7, 0);
-    screen::PrintAt(tracker, kFirstPatternRow + line, 6, RightAligned(editor.PatternScroll + line, 2));
-    for (int channel = 0; channel < song::kChannelCount; ++channel) DrawCell(tracker, channel, line);
+    screen::PrintAt(tracker, kFirstPatternRow + line, 6,
+                    RightAligned(editor.PatternScroll + line, 2));
+    for (int channel = 0; channel < song::kChannelCount; ++channel)
+      DrawCell(tracker, channel, line);
   }
   const auto mark = [&](int row, bool at_end, char arrow) {
     if (at_end) {

@@ -53,7 +53,8 @@ void ShowCursor(Tracker& tracker) {
   const PatternEditorState& editor = tracker.pattern_editor;
   platform::TextScreen& vga = tracker.screen();
   vga.SetCursorShape(0, 6);
-  vga.SetCursor(8 + editor.CursorLine, 7 * editor.CursorChannel + (editor.CursorField == 0 ? 9 : 13));
+  vga.SetCursor(8 + editor.CursorLine,
+                7 * editor.CursorChannel + (editor.CursorField == 0 ? 9 : 13));
   vga.SetCursorVisible(true);
 }
 
@@ -251,7 +252,8 @@ Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_f
     EnterEffectDigit(tracker, digit);
   } else if (is(kTabKey)) {
     return Next::kOrderColumn;
-  } else if (const int command = LeaveCommandFor(key); command != 0 && command != kPatternEditorCommand) {
+  } else if (const int command = LeaveCommandFor(key);
+             command != 0 && command != kPatternEditorCommand) {
     leave_for = command;
     return Next::kDone;
   } else {

@@ -84,7 +84,8 @@ int PatternNumberFromText(const std::string& text) {
   double sign = 1;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
   double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = 10 * value + (text[i] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = 10 * value + (text[i] - '0');
   if (i < text.size() && text[i] == '.') {
     double scale = 0.1;
     for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
@@ -136,7 +137,8 @@ void SequenceEditor(Tracker& tracker) {
       changed();
     } else if (IsCharacterKey(key, '+')) {
       shell::FastForwardKey(tracker);
-    } else if (const int command = LeaveCommandFor(key); command != 0 && command != kSequenceEditorCommand) {
+    } else if (const int command = LeaveCommandFor(key);
+               command != 0 && command != kSequenceEditorCommand) {
       leave_for = command;
       break;
     } else {

@@ -65,7 +65,8 @@ void DetectDrives(Tracker& tracker) {
     for (char letter : files->Drives()) {
       const int drive = DriveNumber(letter);
       if (drive < 3) continue;  // floppies are never probed
-      state.DrivePaths[drive] = WithoutTrailingBackslash(files->CurrentDirectory(DriveLetter(drive)));
+      state.DrivePaths[drive] =
+          WithoutTrailingBackslash(files->CurrentDirectory(DriveLetter(drive)));
     }
   }
 

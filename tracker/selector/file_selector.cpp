@@ -64,17 +64,23 @@ std::string& CurrentPath(SelectorState& state) {
 
 int ListColumn(const Dialog& d, int list) {
   switch (list) {
-    case kFileList: return d.left + 2;
-    case kDirList: return d.left + 22;
-    default: return d.left + 44;
+    case kFileList:
+      return d.left + 2;
+    case kDirList:
+      return d.left + 22;
+    default:
+      return d.left + 44;
   }
 }
 
 int Count(const SelectorState& state, int list) {
   switch (list) {
-    case kFileList: return state.FileCount;
-    case kDirList: return state.DirCount;
-    default: return state.DriveCount;
+    case kFileList:
+      return state.FileCount;
+    case kDirList:
+      return state.DirCount;
+    default:
+      return state.DriveCount;
   }
 }
 
@@ -88,9 +94,15 @@ std::string EntryText(const SelectorState& state, int list, int n) {
   const bool listed = n >= 1 && n <= Count(state, list);
   std::string entry;
   switch (list) {
-    case kFileList: entry = listed ? state.FileList[n] : std::string(kListNameWidth, ' '); break;
-    case kDirList: entry = listed ? state.DirList[n] : std::string(kListNameWidth, ' '); break;
-    default: entry = listed ? state.DriveList[n] : std::string(2, ' '); break;
+    case kFileList:
+      entry = listed ? state.FileList[n] : std::string(kListNameWidth, ' ');
+      break;
+    case kDirList:
+      entry = listed ? state.DirList[n] : std::string(kListNameWidth, ' ');
+      break;
+    default:
+      entry = listed ? state.DriveList[n] : std::string(2, ' ');
+      break;
   }
   return " " + entry + " ";
 }
@@ -114,12 +126,14 @@ void PlaceCursor(Dialog& d, int row, int column) {
 // The thumb stands where the selected file lies in the whole list.
 void DrawThumb(Dialog& d) {
   const SelectorState& state = d.tracker.selector;
-  const float share = static_cast<float>(Selected(state, kFileList)) / static_cast<float>(state.FileCount);
+  const float share =
+      static_cast<float>(Selected(state, kFileList)) / static_cast<float>(state.FileCount);
   int thumb = RoundHalfEven(share * static_cast<float>(kWindowRows));
   thumb = std::clamp(thumb, 1, kWindowRows);
   if (thumb == d.thumb_row) return;
   screen::SetColours(d.tracker, 0, 7);
-  for (int i = 1; i <= kWindowRows; ++i) screen::PrintAt(d.tracker, ScreenRow(d, i), d.left + 20, {&kTrack, 1});
+  for (int i = 1; i <= kWindowRows; ++i)
+    screen::PrintAt(d.tracker, ScreenRow(d, i), d.left + 20, {&kTrack, 1});
   screen::PrintAt(d.tracker, ScreenRow(d, thumb), d.left + 20, {&kThumb, 1});
   d.thumb_row = thumb;
 }
@@ -130,15 +144,20 @@ void ShowSelection(Dialog& d) {
   const SelectorState& state = d.tracker.selector;
   const int list = d.active;
   const int row = ScreenRow(d, state.SelectorRow[list]);
-  screen::PrintAt(d.tracker, row, ListColumn(d, list), EntryText(state, list, Selected(state, list)));
+  screen::PrintAt(d.tracker, row, ListColumn(d, list),
+                  EntryText(state, list, Selected(state, list)));
   switch (list) {
     case kFileList:
       if (state.FileCount > 0) DrawThumb(d);
       d.tracker.screen().SetCursorShape(5, 6);
       PlaceCursor(d, row, d.left + 3);
       break;
-    case kDirList: PlaceCursor(d, row, d.left + 23); break;
-    default: PlaceCursor(d, row, d.left + 45); break;
+    case kDirList:
+      PlaceCursor(d, row, d.left + 23);
+      break;
+    default:
+      PlaceCursor(d, row, d.left + 45);
+      break;
   }
 }
 
@@ -161,7 +180,8 @@ void DrawBox(Dialog& d) {
                   "\xC6" + std::string(20, '\xCD') + "\xD1" + std::string(20, '\xCD') + "\xD1" +
                       std::string(8, '\xCD') + "\xB5");
   for (int i = 1; i <= kWindowRows; ++i)
-    screen::PrintAt(tracker, ScreenRow(d, i), c + 20, kTrack + (kSide + std::string(20, ' ')) + kSide);
+    screen::PrintAt(tracker, ScreenRow(d, i), c + 20,
+                    kTrack + (kSide + std::string(20, ' ')) + kSide);
   screen::PrintAt(tracker, r + 16, c,
                   "\xC0" + std::string(20, '\xC4') + "\xC1" + std::string(20, '\xC4') + "\xC1" +
                       std::string(8, '\xC4') + "\xD9");
@@ -180,7 +200,8 @@ void DrawPathLine(Dialog& d) {
   for (int c = std::max(right_side + 1, 1); c <= platform::kScreenColumns; ++c)
     vga.At(0, row, c) = vga.At(screen::kFullScreenSavePage, row, c);
   screen::SetColours(tracker, 0, 7);
-  if (right_side <= platform::kScreenColumns) screen::PrintAt(tracker, row, right_side, {&kSide, 1});
+  if (right_side <= platform::kScreenColumns)
+    screen::PrintAt(tracker, row, right_side, {&kSide, 1});
 
   const std::string path = platform::Utf8ToCp437(CurrentPath(tracker.selector));
   const int length = std::min(static_cast<int>(path.size()), kPathWidth);
@@ -293,9 +314,12 @@ bool Select(Dialog& d, std::string& result) {
         moved = true;
       } else if (IsKey(key, kEnter)) {
         switch (Enter(d, result)) {
-          case Choice::kNothing: break;
-          case Choice::kReread: return true;
-          case Choice::kFile: return false;
+          case Choice::kNothing:
+            break;
+          case Choice::kReread:
+            return true;
+          case Choice::kFile:
+            return false;
         }
       } else if (const int command = EditorCommand(key)) {
         screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);

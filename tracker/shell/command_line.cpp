@@ -29,12 +29,14 @@ struct RenderArguments {
   std::string dro_path;
 };
 
-std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& args, std::ostream& err) {
+std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& args,
+                                              std::ostream& err) {
   RenderArguments parsed;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool has_value = i + 1 < args.size();
-    if ((arg == "-o" || arg == "--seconds" || arg == "--rate" || arg == "--vgm" || arg == "--dro") &&
+    if ((arg == "-o" || arg == "--seconds" || arg == "--rate" || arg == "--vgm" ||
+         arg == "--dro") &&
         !has_value) {
       err << "wavelorn render: " << arg << " needs a value\n";
       return std::nullopt;
@@ -72,7 +74,8 @@ std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& ar
     }
   }
   if (parsed.song_path.empty() || parsed.wav_path.empty()) {
-    err << "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro OUT.dro]\n";
+    err << "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] "
+           "[--dro OUT.dro]\n";
     return std::nullopt;
   }
   return parsed;
@@ -94,7 +97,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::os
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& err) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out)
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   if (out) out.close();
   if (!out) {
     err << "wavelorn render: cannot write " << path << ": " << std::strerror(errno) << '\n';
@@ -104,7 +109,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
 }
 
 bool IsDfm(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 4 && bytes[0] == 'D' && bytes[1] == 'F' && bytes[2] == 'M' && bytes[3] == 26;
+  return bytes.size() >= 4 && bytes[0] == 'D' && bytes[1] == 'F' && bytes[2] == 'M' &&
+         bytes[3] == 26;
 }
 
 // The title as text for a tag: its bytes up to the padding, code page 437 kept as Latin.
@@ -126,7 +132,8 @@ std::string TitleForTag(const std::string& title) {
 
 }  // namespace
 
-int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
+int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*/,
+                      std::ostream& err) {
   const auto parsed = ParseArguments(args, err);
   if (!parsed) return 2;
 
@@ -162,9 +169,11 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*
   const std::vector<int16_t> pcm = sound::ResampleFromChip(result.chip_samples, parsed->rate_hz);
   if (!WriteWholeFile(parsed->wav_path, sound::MakeWav(pcm, parsed->rate_hz), err)) return 1;
   if (!parsed->vgm_path.empty() &&
-      !WriteWholeFile(parsed->vgm_path, sound::MakeVgm(result.log, TitleForTag(song->SongTitle)), err))
+      !WriteWholeFile(parsed->vgm_path, sound::MakeVgm(result.log, TitleForTag(song->SongTitle)),
+                      err))
     return 1;
-  if (!parsed->dro_path.empty() && !WriteWholeFile(parsed->dro_path, sound::MakeDro(result.log), err))
+  if (!parsed->dro_path.empty() &&
+      !WriteWholeFile(parsed->dro_path, sound::MakeDro(result.log), err))
     return 1;
   if (!result.wrapped && options.stop_at_wrap) {
     err << "wavelorn render: the song never returned to its start; stopped after "

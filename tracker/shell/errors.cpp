@@ -43,8 +43,8 @@ void RaiseError(Tracker& tracker, int number) {
     case ErrorHandler::kSilentResume:
       return;
     case ErrorHandler::kDisplayAdapter:
-      screen::PrintLine(tracker,
-                        "You need a VGA adapter and also a VGA monitor, this program uses 80x50 mode.");
+      screen::PrintLine(
+          tracker, "You need a VGA adapter and also a VGA monitor, this program uses 80x50 mode.");
       EndProgram(kFailureExitCode);
     case ErrorHandler::kInvalidFileName:
       FileErrorHandler(tracker, number, 27, "Invalid filename to save.");

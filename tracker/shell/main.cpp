@@ -23,7 +23,8 @@ using namespace wavelorn;
 
 constexpr const char* kUsage =
     "usage: wavelorn [--tui] [--all-waveforms]\n"
-    "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro OUT.dro]\n"
+    "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
+    "OUT.dro]\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
@@ -79,8 +80,8 @@ int RunInteractive(bool all_waveforms) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "render") {
-    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
-                                    std::cerr);
+    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
+                                    std::cout, std::cerr);
   }
   bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
   for (const std::string& arg : args) {

@@ -27,10 +27,12 @@ void PrintEntry(Tracker& tracker, int item, int foreground, int background) {
 // Half-way values go to the even neighbour, as the platform's rounding does.
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
-void PrintCentredLine(Tracker& tracker, int row, const std::string& label, const std::string& value) {
+void PrintCentredLine(Tracker& tracker, int row, const std::string& label,
+                      const std::string& value) {
   screen::SetColours(tracker, 7, 0);
   screen::PrintAt(tracker, row, 1, tracker.texts.BlankLine);
-  const int c = RoundHalfEven((static_cast<double>(value.size()) + static_cast<double>(label.size())) / 2);
+  const int c =
+      RoundHalfEven((static_cast<double>(value.size()) + static_cast<double>(label.size())) / 2);
   screen::PrintAt(tracker, row, 40 - c, label);
   screen::SetColours(tracker, 14, 0);
   screen::Print(tracker, value);
@@ -76,25 +78,41 @@ bool IsKey(const std::string& key, uint8_t scan) {
 int CommandForKey(const Tracker& tracker, const std::string& key) {
   if (key.size() == 1) {
     switch (key[0]) {
-      case 13: return tracker.menu.MenuItem;
-      case 12: case 18: return kLoadCommand;
-      case 19: return kSaveCommand;
-      case 14: return kNewSongCommand;
-      case 17: return kQuitCommand;
-      default: return 0;
+      case 13:
+        return tracker.menu.MenuItem;
+      case 12:
+      case 18:
+        return kLoadCommand;
+      case 19:
+        return kSaveCommand;
+      case 14:
+        return kNewSongCommand;
+      case 17:
+        return kQuitCommand;
+      default:
+        return 0;
     }
   }
   if (key.size() != 2 || key[0] != '\0') return 0;
   switch (static_cast<uint8_t>(key[1])) {
-    case 59: return kSequenceEditorCommand;
-    case 60: return kPatternEditorCommand;
-    case 61: return kInstrumentsEditorCommand;
-    case 62: return kInstrumentLibraryCommand;
-    case 63: return tracker.playback.IsPlaying ? 0 : kPlayCommand;
-    case 66: return tracker.playback.IsPlaying ? kStopCommand : 0;
-    case 67: return kLoadCommand;
-    case 134: return kOptionsCommand;
-    default: return 0;
+    case 59:
+      return kSequenceEditorCommand;
+    case 60:
+      return kPatternEditorCommand;
+    case 61:
+      return kInstrumentsEditorCommand;
+    case 62:
+      return kInstrumentLibraryCommand;
+    case 63:
+      return tracker.playback.IsPlaying ? 0 : kPlayCommand;
+    case 66:
+      return tracker.playback.IsPlaying ? kStopCommand : 0;
+    case 67:
+      return kLoadCommand;
+    case 134:
+      return kOptionsCommand;
+    default:
+      return 0;
   }
 }
 
@@ -141,18 +159,41 @@ void RunGuarded(Tracker& tracker, int command) {
 
 void RunCommand(Tracker& tracker, int command) {
   switch (command) {
-    case kSequenceEditorCommand: SequenceEditor(tracker); break;
-    case kPatternEditorCommand: PatternEditor(tracker); break;
-    case kInstrumentsEditorCommand: InstrumentsEditor(tracker); break;
-    case kInstrumentLibraryCommand: InstrumentLibrary(tracker); break;
-    case kPlayCommand: PlaySong(tracker); break;
-    case kStopCommand: StopSong(tracker); break;
-    case kLoadCommand: LoadCommand(tracker); break;
-    case kSaveCommand: SaveCommand(tracker); break;
-    case kNewSongCommand: NewSongCommand(tracker); break;
-    case kOptionsCommand: OptionsCommand(tracker); break;
-    case kQuitCommand: QuitCommand(tracker); break;
-    default: break;
+    case kSequenceEditorCommand:
+      SequenceEditor(tracker);
+      break;
+    case kPatternEditorCommand:
+      PatternEditor(tracker);
+      break;
+    case kInstrumentsEditorCommand:
+      InstrumentsEditor(tracker);
+      break;
+    case kInstrumentLibraryCommand:
+      InstrumentLibrary(tracker);
+      break;
+    case kPlayCommand:
+      PlaySong(tracker);
+      break;
+    case kStopCommand:
+      StopSong(tracker);
+      break;
+    case kLoadCommand:
+      LoadCommand(tracker);
+      break;
+    case kSaveCommand:
+      SaveCommand(tracker);
+      break;
+    case kNewSongCommand:
+      NewSongCommand(tracker);
+      break;
+    case kOptionsCommand:
+      OptionsCommand(tracker);
+      break;
+    case kQuitCommand:
+      QuitCommand(tracker);
+      break;
+    default:
+      break;
   }
 }
 

@@ -9,10 +9,10 @@
 #include "platform/platform.h"
 #include "song/bank.h"
 #include "song/song.h"
-#include "tracker/patterns/pattern_editor_state.h"
-#include "tracker/selector/selector_state.h"
 #include "tracker/instruments/naming.h"
+#include "tracker/patterns/pattern_editor_state.h"
 #include "tracker/screen/keyboard_state.h"
+#include "tracker/selector/selector_state.h"
 #include "tracker/shell/errors.h"
 #include "tracker/sound/playback_state.h"
 
@@ -57,7 +57,7 @@ struct Tracker {
   platform::TextScreen& screen() { return *platform.screen; }
 
   song::Song song;
-  song::InstrumentBank bank;          // the instrument library in memory
+  song::InstrumentBank bank;  // the instrument library in memory
   instruments::InstrumentNames naming;
   song::ChannelState ChannelState{};
   std::array<int16_t, 109> ChannelRegisterMap{};

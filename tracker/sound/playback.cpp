@@ -57,7 +57,8 @@ void ShowPosition(Tracker& tracker) {
   screen::SetColours(tracker, 14, 2);
   tracker.screen().SetCursorVisible(false);
   screen::PrintAt(tracker, 50, 11, screen::NumberFormat(play.SequencePosition));
-  screen::PrintAt(tracker, 50, 25, screen::NumberFormat(PatternAt(tracker, play.SequencePosition)) + " ");
+  screen::PrintAt(tracker, 50, 25,
+                  screen::NumberFormat(PatternAt(tracker, play.SequencePosition)) + " ");
   screen::PrintAt(tracker, 50, 35, screen::NumberFormat(play.CurrentRow));
   screen::PrintAt(tracker, 50, 47, screen::NumberFormat(play.CurrentTempo));
 }
@@ -161,8 +162,8 @@ double SecondsUntilRowDue(Tracker& tracker) {
   if (RowIsDue(TimeOfDay(tracker), tracker.playback.NextRowTime)) return 0;
   // The row starts on the first clock reading past NextRowTime: the next tick after it.
   const double due = tracker.playback.NextRowTime;
-  const double next_tick = (std::floor(due * platform::kTimerTicksPerSecond) + 1) /
-                           platform::kTimerTicksPerSecond;
+  const double next_tick =
+      (std::floor(due * platform::kTimerTicksPerSecond) + 1) / platform::kTimerTicksPerSecond;
   // Wake a hair after the tick so the clock reading there already shows it.
   constexpr double kAfterTickS = 0.0002;
   return std::max(0.0, SecondsAhead(precise, next_tick) + kAfterTickS);

@@ -33,7 +33,9 @@ class ByteSink {
     PutU16(offset, static_cast<uint16_t>(v));
     PutU16(offset + 2, static_cast<uint16_t>(v >> 16));
   }
-  void Append(const ByteSink& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
+  void Append(const ByteSink& other) {
+    bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+  }
   size_t size() const { return bytes_.size(); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 

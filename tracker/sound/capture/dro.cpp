@@ -22,7 +22,8 @@ bool ExistsOnOpl2(uint8_t reg) {
     return true;
   const int group = reg & 0xE0;
   const int slot = reg & 0x1F;
-  const bool operator_group = group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0;
+  const bool operator_group =
+      group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0;
   return operator_group && slot <= 0x15 && (slot & 7) < 6;
 }
 

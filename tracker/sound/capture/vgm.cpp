@@ -36,9 +36,16 @@ void Utf16String(ByteSink& out, const std::string& utf8) {
     const auto lead = static_cast<uint8_t>(utf8[i]);
     uint32_t cp = lead;
     size_t length = 1;
-    if (lead >= 0xF0) { length = 4; cp = lead & 0x07; }
-    else if (lead >= 0xE0) { length = 3; cp = lead & 0x0F; }
-    else if (lead >= 0xC0) { length = 2; cp = lead & 0x1F; }
+    if (lead >= 0xF0) {
+      length = 4;
+      cp = lead & 0x07;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+      length = 2;
+      cp = lead & 0x1F;
+    }
     for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
       cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
     i += length;

@@ -21,7 +21,9 @@ namespace {
 // Time is counted in chip samples; the time of day the engine reads follows from it.
 class SampleClock : public platform::Clock {
  public:
-  double TimeOfDaySeconds() override { return platform::QuantiseToTicks(PreciseTimeOfDaySeconds()); }
+  double TimeOfDaySeconds() override {
+    return platform::QuantiseToTicks(PreciseTimeOfDaySeconds());
+  }
   double PreciseTimeOfDaySeconds() override {
     return std::fmod(static_cast<double>(samples) / opl2::kSampleRateHz, platform::kSecondsPerDay);
   }
@@ -30,7 +32,8 @@ class SampleClock : public platform::Clock {
 
 class ChipPort : public platform::OplPort {
  public:
-  ChipPort(opl2::Ym3812& chip, RegisterLog& log, SampleClock& clock) : chip_(chip), log_(log), clock_(clock) {}
+  ChipPort(opl2::Ym3812& chip, RegisterLog& log, SampleClock& clock)
+      : chip_(chip), log_(log), clock_(clock) {}
   void WriteRegister(uint8_t reg, uint8_t value) override {
     chip_.Write(reg, value);
     log_.writes.push_back(TimedWrite{clock_.samples, reg, value});
@@ -103,7 +106,8 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
     const double by_time = static_cast<double>(clock.samples) / static_cast<double>(max_samples);
     const double by_position =
         sequence_length > 0 ? static_cast<double>(play.SequencePosition) / sequence_length : 0.0;
-    options.progress(std::min(1.0, options.stop_at_wrap ? std::max(by_time, by_position) : by_time));
+    options.progress(
+        std::min(1.0, options.stop_at_wrap ? std::max(by_time, by_position) : by_time));
   };
   while (clock.samples < max_samples) {
     if (play.CurrentRow == 0) report();
@@ -140,9 +144,10 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
 }
 
 std::vector<int16_t> ResampleFromChip(const std::vector<int16_t>& chip_samples, int rate_hz) {
-  platform::audio::Resampler resampler(opl2::kSampleRateHz, rate_hz, platform::audio::ResamplerUse::kOffline);
-  std::vector<int16_t> out(static_cast<size_t>(
-      static_cast<double>(chip_samples.size()) * resampler.ratio() + 4096));
+  platform::audio::Resampler resampler(opl2::kSampleRateHz, rate_hz,
+                                       platform::audio::ResamplerUse::kOffline);
+  std::vector<int16_t> out(
+      static_cast<size_t>(static_cast<double>(chip_samples.size()) * resampler.ratio() + 4096));
   size_t used = 0;
   size_t written = 0;
   // Fed in pieces, the resampler's working buffers stay in the cache: a third faster
