@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libsdl2-dev libsoxr-dev
   tmux
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -12,3 +12,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/build.sh build-sanitize -DWAVELORN_WERROR=ON -DWAVELORN_SANITIZE=ON -DWAVELORN_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The fuzz targets, a few seconds each from the committed seeds, in a clang build of
+# their own.
+if command -v clang++ >/dev/null; then
+  scripts/fuzz.sh 8
+fi

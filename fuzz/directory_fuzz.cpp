@@ -1,0 +1,135 @@
+// The file selector over directories of odd names: bytes that are not UTF-8, names of
+// up to 255 bytes, thousands of entries, driven by arbitrary keys. The lists keep
+// within their room and their 12 columns, and a chosen file is one that was listed.
+//
+// Input: one byte, the number of key bytes at the end; then entry records of a flags
+// byte (bit 7: a directory), a name length, a repeat count (times 16) and the name's
+// bytes. Every directory lists the same entries, so the keys can walk down for ever.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/headless/headless_platform.h"
+#include "tracker/selector/directory.h"
+#include "tracker/selector/file_selector.h"
+#include "tracker/shell/startup.h"
+#include "tracker/shell/tracker.h"
+
+namespace {
+
+using namespace wavelorn;
+
+constexpr size_t kMostEntries = 5000;
+
+class OddDirectories : public platform::FileSystem {
+ public:
+  explicit OddDirectories(std::vector<platform::DirectoryEntry> entries)
+      : entries_(std::move(entries)) {}
+  int ReadFile(const std::string&, size_t, std::vector<uint8_t>& contents) override {
+    contents.clear();
+    return 53;
+  }
+  int CreateWriter(const std::string&, std::unique_ptr<platform::FileWriter>& writer) override {
+    writer.reset();
+    return 70;
+  }
+  int Delete(const std::string&) override { return 70; }
+  platform::FileStatus Status(const std::string&) override { return {}; }
+  int ListDirectory(const std::string&, std::vector<platform::DirectoryEntry>& entries) override {
+    entries = entries_;
+    return 0;
+  }
+  std::vector<char> Drives() override { return {'C'}; }
+  std::string CurrentDirectory(char) override { return "C:\\music"; }
+  char CurrentDrive() override { return 'C'; }
+
+ private:
+  std::vector<platform::DirectoryEntry> entries_;
+};
+
+std::vector<platform::DirectoryEntry> Entries(const uint8_t* data, size_t size) {
+  std::vector<platform::DirectoryEntry> entries;
+  size_t at = 0;
+  while (at + 3 <= size && entries.size() < kMostEntries) {
+    const bool is_directory = (data[at] & 0x80) != 0;
+    const size_t length = data[at + 1];
+    const int repeat = 1 + data[at + 2] * 16;
+    at += 3;
+    std::string name;
+    for (size_t i = 0; i < length && at < size; ++i, ++at) {
+      // A host name holds neither a separator nor a character 0.
+      if (data[at] != '/' && data[at] != 0) name += static_cast<char>(data[at]);
+    }
+    if (name.empty()) continue;
+    for (int copy = 0; copy < repeat && entries.size() < kMostEntries; ++copy) {
+      std::string numbered = copy == 0 ? name : std::to_string(copy) + name;
+      if (numbered.size() > 255) numbered.resize(255);
+      entries.push_back({numbered, is_directory});
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  return entries;
+}
+
+const std::array<std::string, 16> kKeys = {
+    platform::keys::kUp,   platform::keys::kDown,
+    platform::keys::kPgUp, platform::keys::kPgDn,
+    platform::keys::kHome, platform::keys::kEnd,
+    platform::keys::kLeft, platform::keys::kRight,
+    platform::keys::kTab,  platform::keys::kEnter,
+    platform::keys::kDown, platform::keys::kEnd,
+    platform::keys::kF1,   "a",
+    platform::keys::kEsc,  platform::keys::kEnter,
+};
+
+void CheckLists(const selector::SelectorState& state) {
+  fuzz::Check(state.FileCount >= 0 && state.FileCount <= selector::kMaxListedFiles,
+              "the file list keeps within its room");
+  fuzz::Check(state.DirCount >= 0 && state.DirCount <= selector::kMaxListedDirs,
+              "the directory list keeps within its room");
+  for (int i = 1; i <= state.FileCount; ++i)
+    fuzz::Check(state.FileList[i].size() == selector::kListNameWidth, "file names are 12 wide");
+  for (int i = 1; i <= state.DirCount; ++i)
+    fuzz::Check(state.DirList[i].size() == selector::kListNameWidth, "directory names are 12 wide");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const size_t key_count = std::min<size_t>(data[0], size - 1);
+  const size_t entry_bytes = size - 1 - key_count;
+  OddDirectories files(Entries(data + 1, entry_bytes));
+
+  auto host = std::make_unique<platform::HeadlessPlatform>();
+  host->platform.files = &files;
+  auto tracker = std::make_unique<Tracker>(host->platform);
+  for (size_t i = 0; i < key_count; ++i)
+    host->keyboard.Key(kKeys[data[1 + entry_bytes + i] % kKeys.size()]);
+
+  std::string result;
+  try {
+    shell::PrepareKeyTexts(*tracker);
+    shell::Initialise(*tracker);
+    selector::FileSelector(*tracker, 15, 13, result);
+  } catch (const platform::ScriptEnded&) {
+  }
+  CheckLists(tracker->selector);
+  if (!result.empty()) {
+    const size_t slash = result.rfind('\\');
+    fuzz::Check(slash != std::string::npos, "a chosen file has a directory");
+    const std::string leaf = result.substr(slash + 1);
+    bool listed = false;
+    for (int i = 1; i <= tracker->selector.FileCount; ++i)
+      listed = listed || tracker->selector.FileFullNames[i] == leaf;
+    fuzz::Check(listed, "a chosen file is one the list showed");
+  }
+  return 0;
+}

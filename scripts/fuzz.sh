@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in their own build directory and runs each for
+# SECONDS (default 8) from a copy of its seeds in fuzz/corpus/, so the committed seeds
+# stay as they are. Fails when any target finds a fault; what it found is left in
+# BUILD/fuzz-artifacts/.  Usage: scripts/fuzz.sh [SECONDS] [BUILD]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-8}"
+dir="${2:-build-fuzz}"
+
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DWAVELORN_FUZZ=ON -DWAVELORN_TESTS=OFF \
+  -DWAVELORN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzzers
+
+mkdir -p "$dir/fuzz-artifacts"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+status=0
+for seeds in fuzz/corpus/*/; do
+  target="$(basename "$seeds")"
+  mkdir -p "$work/$target"
+  cp "$seeds"* "$work/$target/"
+  if "$dir/fuzz_$target" -max_total_time="$seconds" -max_len=70000 -print_final_stats=1 \
+      -artifact_prefix="$dir/fuzz-artifacts/$target-" "$work/$target" >"$work/$target.log" 2>&1; then
+    echo "fuzz_$target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" |
+      grep -o '[0-9]*$') runs, nothing found"
+  else
+    echo "fuzz_$target found a fault:" >&2
+    tail -n 40 "$work/$target.log" >&2
+    status=1
+  fi
+done
+exit "$status"
