@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/host/file_descriptor.h"
+#include "platform/host/scratch_files.h"
+
 namespace wavelorn::platform {
 namespace {
 
@@ -18,25 +21,6 @@ constexpr int kFileNotFound = 53;
 constexpr int kPermissionDenied = 70;
 constexpr int kPathFileAccessError = 75;
 constexpr int kPathNotFound = 76;
-
-// Long names leave room for the scratch file's own additions within NAME_MAX.
-constexpr size_t kScratchStemBytes = 200;
-constexpr int kScratchNameAttempts = 100;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Root ignores permission bits, so the owner's write bit is checked as well: a file the
 // user made read-only stays untouched whoever runs the tracker.
@@ -64,65 +48,6 @@ std::string ParentOf(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
-
-std::string LeafOf(const std::string& host_path) {
-  return host_path.substr(host_path.rfind('/') + 1);
-}
-
-// Writing through a symbolic link keeps the link and replaces the file it names.
-std::string ResolveLink(const std::string& host_path) {
-  struct stat info {};
-  if (lstat(host_path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return host_path;
-  char resolved[PATH_MAX];
-  if (realpath(host_path.c_str(), resolved) == nullptr) return host_path;
-  return resolved;
-}
-
-class HostFileWriter : public FileWriter {
- public:
-  HostFileWriter(int fd, std::string scratch, std::string target)
-      : fd_(fd), scratch_(std::move(scratch)), target_(std::move(target)) {}
-  ~HostFileWriter() override {
-    if (!committed_) unlink(scratch_.c_str());
-  }
-
-  int Write(const uint8_t* data, size_t size) override {
-    if (failure_ != 0) return failure_;
-    while (size > 0) {
-      const ssize_t written = write(fd_.get(), data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return failure_ = ErrorNumberOf(written < 0 ? errno : ENOSPC);
-      data += written;
-      size -= static_cast<size_t>(written);
-    }
-    return 0;
-  }
-
-  int Commit() override {
-    if (failure_ != 0 || committed_) return failure_;
-    struct stat target {};
-    if (stat(target_.c_str(), &target) == 0) {
-      if (ReadOnly(target_, target)) return failure_ = kPermissionDenied;
-      fchmod(fd_.get(),
-             target.st_mode & 07777);  // the replacement keeps the old file's permissions
-    }
-    if (fsync(fd_.get()) != 0) return failure_ = ErrorNumberOf(errno);
-    if (close(fd_.release()) != 0) return failure_ = ErrorNumberOf(errno);
-    if (rename(scratch_.c_str(), target_.c_str()) != 0) return failure_ = ErrorNumberOf(errno);
-    committed_ = true;
-    // The new name itself reaches the disk with the directory.
-    FileDescriptor directory(open(ParentOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) fsync(directory.get());
-    return 0;
-  }
-
- private:
-  FileDescriptor fd_;
-  std::string scratch_;
-  std::string target_;
-  int failure_ = 0;
-  bool committed_ = false;
-};
 
 }  // namespace
 
@@ -210,26 +135,22 @@ int HostFileSystem::CreateWriter(const std::string& path, std::unique_ptr<FileWr
   writer.reset();
   std::string host_path;
   if (const int error = HostPathOf(context_, path, host_path)) return error;
-  host_path = ResolveLink(host_path);
-  if (host_path == "/") return kPathFileAccessError;
+  // A link is written through: the file it names is replaced, the link stays.
+  std::string target;
+  if (const int error = ResolveWriteTarget(host_path, target)) return error;
+  if (target == "/") return kPathFileAccessError;
   struct stat info {};
-  if (stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;
-  const std::string parent = ParentOf(host_path);
+  if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;
+  const std::string parent = ParentOf(target);
   if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-
-  const std::string stem = parent + (parent == "/" ? "." : "/.") +
-                           LeafOf(host_path).substr(0, kScratchStemBytes) + ".saving-" +
-                           std::to_string(getpid()) + "-";
-  for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
-    const std::string scratch = stem + std::to_string(++scratch_counter_);
-    const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      writer = std::make_unique<HostFileWriter>(fd, scratch, host_path);
-      return 0;
-    }
-    if (errno != EEXIST) return ErrorNumberOf(errno);
-  }
-  return ErrorNumberOf(EEXIST);
+  // A directory its owner may not write keeps what it holds, as a read-only file does,
+  // whoever runs the tracker.
+  if ((info.st_mode & S_IWUSR) == 0) return kPermissionDenied;
+  // The scratch file is made only when writing starts; whether it could be made there is
+  // known now.
+  if (access(parent.c_str(), W_OK | X_OK) != 0) return ErrorNumberOf(errno);
+  writer = MakeScratchWriter(target, ++scratch_counter_);
+  return 0;
 }
 
 int HostFileSystem::Delete(const std::string& path) {

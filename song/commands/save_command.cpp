@@ -48,10 +48,12 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
 }
 
 // A write that fails stops the save; the old file stays. A refusal to replace the
-// file is the overwrite failure; anything else, most likely a full disk, says so.
+// file is the overwrite failure; a directory that went away meanwhile leaves a name
+// that cannot be a file; anything else, most likely a full disk, says so.
 void ReportWriteFailure(Tracker& tracker, int error) {
-  if (error == kPermissionDenied) {
-    InstallHandler(tracker, ErrorHandler::kOverwriteFailure);
+  if (error == kPermissionDenied || error == kFileNotFound || error == kPathNotFound) {
+    InstallHandler(tracker, error == kPermissionDenied ? ErrorHandler::kOverwriteFailure
+                                                       : ErrorHandler::kInvalidFileName);
     RaiseError(tracker, error);
     return;
   }

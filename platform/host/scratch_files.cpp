@@ -1,0 +1,178 @@
+#include "platform/host/scratch_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/host/file_descriptor.h"
+#include "platform/host/host_files.h"
+
+namespace wavelorn::platform {
+namespace {
+
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccessError = 75;
+
+// Long names leave room for the scratch file's own additions within NAME_MAX.
+constexpr size_t kScratchStemBytes = 200;
+constexpr int kScratchNameAttempts = 100;
+// As many links as the kernel itself follows before it gives up.
+constexpr int kMostLinks = 40;
+
+std::string ParentOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& host_path) {
+  return host_path.substr(host_path.rfind('/') + 1);
+}
+
+// "/dir/.NAME.saving-": what every scratch file of the target starts with.
+std::string ScratchPrefix(const std::string& target) {
+  const std::string parent = ParentOf(target);
+  return parent + (parent == "/" ? "." : "/.") + LeafOf(target).substr(0, kScratchStemBytes) +
+         ".saving-";
+}
+
+// Root ignores permission bits, so the owner's write bit is checked as well: a file the
+// user made read-only stays untouched whoever runs the tracker.
+bool ReadOnly(const std::string& host_path, const struct stat& info) {
+  return (info.st_mode & S_IWUSR) == 0 || access(host_path.c_str(), W_OK) != 0;
+}
+
+// The process number in a scratch file's name ("1234-5" after the prefix), 0 when the
+// name is not one of ours.
+pid_t OwnerOf(const std::string& suffix) {
+  const size_t dash = suffix.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == suffix.size()) return 0;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (i != dash && (suffix[i] < '0' || suffix[i] > '9')) return 0;
+  const long pid = std::strtol(suffix.substr(0, dash).c_str(), nullptr, 10);
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+class ScratchWriter : public FileWriter {
+ public:
+  ScratchWriter(std::string target, uint64_t serial)
+      : target_(std::move(target)), serial_(serial) {}
+  ~ScratchWriter() override {
+    if (!scratch_.empty() && !committed_) unlink(scratch_.c_str());
+  }
+
+  int Write(const uint8_t* data, size_t size) override {
+    if (failure_ != 0) return failure_;
+    if (const int error = Open()) return Fail(error);
+    while (size > 0) {
+      const ssize_t written = write(fd_.get(), data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return Fail(ErrorNumberOf(written < 0 ? errno : ENOSPC));
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+    return 0;
+  }
+
+  int Commit() override {
+    if (failure_ != 0 || committed_) return failure_;
+    if (const int error = Open()) return Fail(error);
+    struct stat target {};
+    if (stat(target_.c_str(), &target) == 0) {
+      if (ReadOnly(target_, target)) return Fail(kPermissionDenied);
+      // The replacement keeps the old file's permissions.
+      fchmod(fd_.get(), target.st_mode & 07777);
+    }
+    if (fsync(fd_.get()) != 0) return Fail(ErrorNumberOf(errno));
+    if (close(fd_.release()) != 0) return Fail(ErrorNumberOf(errno));
+    if (rename(scratch_.c_str(), target_.c_str()) != 0) return Fail(ErrorNumberOf(errno));
+    committed_ = true;
+    // The new name itself reaches the disk with the directory.
+    FileDescriptor directory(open(ParentOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) fsync(directory.get());
+    return 0;
+  }
+
+ private:
+  // Makes the scratch file when the first byte is about to be written, clearing away
+  // what killed saves of the same target left.
+  int Open() {
+    if (fd_.get() >= 0) return 0;
+    RemoveStaleScratchFiles(target_);
+    const std::string stem = ScratchPrefix(target_) + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
+      const std::string scratch = stem + std::to_string(serial_ + attempt * 1000003ull);
+      const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_.Reset(fd);
+        scratch_ = scratch;
+        return 0;
+      }
+      if (errno != EEXIST) return ErrorNumberOf(errno);
+    }
+    return ErrorNumberOf(EEXIST);
+  }
+
+  // A failed save removes its scratch file at once; the writer stays failed.
+  int Fail(int error) {
+    failure_ = error;
+    fd_.Reset(-1);
+    if (!scratch_.empty()) unlink(scratch_.c_str());
+    scratch_.clear();
+    return error;
+  }
+
+  FileDescriptor fd_;
+  std::string target_;
+  std::string scratch_;  // empty until made
+  uint64_t serial_;
+  int failure_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+int ResolveWriteTarget(const std::string& host_path, std::string& target) {
+  target = host_path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    char named[PATH_MAX];
+    const ssize_t length = readlink(target.c_str(), named, sizeof named - 1);
+    if (length <= 0) return ErrorNumberOf(length < 0 ? errno : ENOENT);
+    const std::string link(named, static_cast<size_t>(length));
+    target = link[0] == '/' ? link : ParentOf(target) + "/" + link;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+  }
+  return kPathFileAccessError;
+}
+
+std::unique_ptr<FileWriter> MakeScratchWriter(const std::string& target, uint64_t serial) {
+  return std::make_unique<ScratchWriter>(target, serial);
+}
+
+void RemoveStaleScratchFiles(const std::string& target) {
+  const std::string prefix = ScratchPrefix(target);
+  const std::string directory = ParentOf(target);
+  const std::string leaf_prefix = LeafOf(prefix);
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, leaf_prefix.size(), leaf_prefix) != 0) continue;
+    const pid_t owner = OwnerOf(name.substr(leaf_prefix.size()));
+    // Only a process number that no longer runs proves the save is over.
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = (directory == "/" ? std::string() : directory) + "/" + name;
+    unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
+}  // namespace wavelorn::platform
