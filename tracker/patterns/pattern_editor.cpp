@@ -7,12 +7,16 @@
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/tracker.h"
 #include "tracker/sound/playback.h"
 
 namespace wavelorn::patterns {
+
+using namespace screen::keys;
+
 namespace {
 
 constexpr int kPatternEditorLayout = 1;
@@ -257,7 +261,7 @@ Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_f
     leave_for = command;
     return Next::kDone;
   } else {
-    PlayOrStopKey(tracker, key);
+    shell::PlayOrStopKey(tracker, key);
   }
   return Next::kPass;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/text_conversions.h"
+
 namespace wavelorn {
 struct Tracker;
 }
@@ -23,6 +25,6 @@ void EditField(Tracker& tracker, int row, int column, int width, int foreground,
 void CleanText(std::string& text);
 std::string NumberText(int number);
 std::string HexByteText(int number);
-std::string UpperCase(std::string text);
+using platform::UpperCase;
 
 }  // namespace wavelorn::screen

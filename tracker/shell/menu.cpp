@@ -1,8 +1,9 @@
-#include <cmath>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
@@ -11,6 +12,9 @@
 #include "tracker/sound/playback.h"
 
 namespace wavelorn::shell {
+
+using namespace screen::keys;
+
 namespace {
 
 constexpr std::string_view kStatusTemplate =
@@ -24,16 +28,13 @@ void PrintEntry(Tracker& tracker, int item, int foreground, int background) {
   screen::PrintAt(tracker, EntryRow(item), 26, tracker.menu.MenuTexts[item]);
 }
 
-// Half-way values go to the even neighbour, as the platform's rounding does.
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
 void PrintCentredLine(Tracker& tracker, int row, const std::string& label,
                       const std::string& value) {
   screen::SetColours(tracker, 7, 0);
   screen::PrintAt(tracker, row, 1, tracker.texts.BlankLine);
-  const int c =
-      RoundHalfEven((static_cast<double>(value.size()) + static_cast<double>(label.size())) / 2);
-  screen::PrintAt(tracker, row, 40 - c, label);
+  const int half_width = static_cast<int>(platform::RoundHalfEven(
+      (static_cast<double>(value.size()) + static_cast<double>(label.size())) / 2));
+  screen::PrintAt(tracker, row, 40 - half_width, label);
   screen::SetColours(tracker, 14, 0);
   screen::Print(tracker, value);
 }
@@ -70,50 +71,29 @@ void RefreshStatusLine(Tracker& tracker) {
   }
 }
 
-bool IsKey(const std::string& key, uint8_t scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<uint8_t>(key[1]) == scan;
-}
-
 // The command a key of the menu asks for, 0 for none.
 int CommandForKey(const Tracker& tracker, const std::string& key) {
-  if (key.size() == 1) {
-    switch (key[0]) {
-      case 13:
-        return tracker.menu.MenuItem;
-      case 12:
-      case 18:
-        return kLoadCommand;
-      case 19:
-        return kSaveCommand;
-      case 14:
-        return kNewSongCommand;
-      case 17:
-        return kQuitCommand;
-      default:
-        return 0;
-    }
-  }
-  if (key.size() != 2 || key[0] != '\0') return 0;
-  switch (static_cast<uint8_t>(key[1])) {
-    case 59:
-      return kSequenceEditorCommand;
-    case 60:
-      return kPatternEditorCommand;
-    case 61:
-      return kInstrumentsEditorCommand;
-    case 62:
-      return kInstrumentLibraryCommand;
-    case 63:
-      return tracker.playback.IsPlaying ? 0 : kPlayCommand;
-    case 66:
-      return tracker.playback.IsPlaying ? kStopCommand : 0;
-    case 67:
-      return kLoadCommand;
-    case 134:
-      return kOptionsCommand;
-    default:
-      return 0;
-  }
+  if (IsCharacterKey(key, kEnterKey)) return tracker.menu.MenuItem;
+  static constexpr std::pair<uint8_t, int> kFunctionKeys[] = {
+      {kScanF1, kSequenceEditorCommand},
+      {kScanF2, kPatternEditorCommand},
+      {kScanF3, kInstrumentsEditorCommand},
+      {kScanF4, kInstrumentLibraryCommand},
+      {kScanF9, kLoadCommand},
+      {kScanF12, kOptionsCommand},
+  };
+  static constexpr std::pair<char, int> kControlKeys[] = {
+      {kCtrlL, kLoadCommand},    {kCtrlR, kLoadCommand}, {kCtrlS, kSaveCommand},
+      {kCtrlN, kNewSongCommand}, {kCtrlQ, kQuitCommand},
+  };
+  for (const auto& [scan, command] : kFunctionKeys)
+    if (IsExtendedKey(key, scan)) return command;
+  for (const auto& [character, command] : kControlKeys)
+    if (IsCharacterKey(key, character)) return command;
+  // Play only starts a song that is not playing, stop only stops one that is.
+  if (IsExtendedKey(key, kScanF5)) return tracker.playback.IsPlaying ? 0 : kPlayCommand;
+  if (IsExtendedKey(key, kScanF8)) return tracker.playback.IsPlaying ? kStopCommand : 0;
+  return 0;
 }
 
 // Waits for a command key, moving the highlight and fast-forwarding on the way.
@@ -125,17 +105,17 @@ int ChooseCommand(Tracker& tracker) {
     for (;;) {
       const std::string key = screen::PollKey(tracker);
       if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
-      if (IsKey(key, 72) && menu.MenuItem != 1) {
+      if (IsExtendedKey(key, kScanUp) && menu.MenuItem != 1) {
         PrintEntry(tracker, menu.MenuItem, 7, 2);
         --menu.MenuItem;
         break;
       }
-      if (IsKey(key, 80) && menu.MenuItem != 11) {
+      if (IsExtendedKey(key, kScanDown) && menu.MenuItem != 11) {
         PrintEntry(tracker, menu.MenuItem, 7, 2);
         ++menu.MenuItem;
         break;
       }
-      if (key == "+") FastForwardKey(tracker);
+      if (IsCharacterKey(key, '+')) FastForwardKey(tracker);
       if (const int command = CommandForKey(tracker, key)) return command;
     }
   }
@@ -234,6 +214,18 @@ void StopSong(Tracker& tracker) {
   tracker.playback.IsPlaying = 0;
   screen::SetColours(tracker, 7, 0);
   screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
+}
+
+bool PlayOrStopKey(Tracker& tracker, const std::string& key) {
+  if (IsExtendedKey(key, kScanF5)) {
+    if (!tracker.playback.IsPlaying) PlaySong(tracker);
+    return true;
+  }
+  if (IsExtendedKey(key, kScanF8)) {
+    StopSong(tracker);
+    return true;
+  }
+  return false;
 }
 
 void FastForwardKey(Tracker& tracker) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tracker/patterns/layouts.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
@@ -76,8 +77,8 @@ void Initialise(Tracker& tracker) {
 void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.BlankLine = std::string(80, ' ');
   tracker.texts.ExtendedPrefix = std::string(1, '\0');
-  tracker.texts.UpKey = tracker.texts.ExtendedPrefix + static_cast<char>(72);
-  tracker.texts.DownKey = tracker.texts.ExtendedPrefix + static_cast<char>(80);
+  tracker.texts.UpKey = screen::ExtendedKey(screen::kScanUp);
+  tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
 
 void ProgramEntry(Tracker& tracker) {
