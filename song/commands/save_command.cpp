@@ -12,8 +12,8 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {
@@ -43,7 +43,9 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
       if (tracker.platform.files->IsReadOnly(name)) RaiseError(tracker, kPermissionDenied);
       return tracker.errors.FileErrorCode == 0;
     }
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    // Only a key that is no answer lets the song go on here: an answer closes the
+    // question at once, as WaitKey hands its key back.
+    shell::PollPlayback(tracker);
   }
 }
 
@@ -81,10 +83,7 @@ void Save(Tracker& tracker) {
 
   if (files->Status(name).size_bytes != 0 && !ConfirmOverwrite(tracker, name)) return;
 
-  const auto poll = [&] {
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
-  };
-  int error = song::WriteSongFile(tracker.song, *file, poll);
+  int error = song::WriteSongFile(tracker.song, *file, [&] { shell::PollPlayback(tracker); });
   if (error == 0) error = file->Commit();
   if (error != 0) {
     ReportWriteFailure(tracker, error);

@@ -3,7 +3,7 @@
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
 

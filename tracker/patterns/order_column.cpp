@@ -12,8 +12,7 @@
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
 
@@ -84,8 +83,7 @@ int OrderColumnMode(Tracker& tracker) {
     platform::TextScreen& vga = tracker.screen();
     vga.SetCursor(kFirstOrderRow + cursor.line, 79);
     vga.SetCursorVisible(true);
-    const std::string key = screen::PollKey(tracker);
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    const std::string key = screen::NextKey(tracker);
     const int position = editor.OrderScroll + cursor.line;
 
     if (IsCharacterKey(key, '+') || IsCharacterKey(key, '-') || IsDigitKey(key)) {

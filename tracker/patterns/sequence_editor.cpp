@@ -10,8 +10,7 @@
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
 
@@ -117,8 +116,7 @@ void SequenceEditor(Tracker& tracker) {
   };
   int leave_for = 0;
   for (;;) {
-    const std::string key = screen::PollKey(tracker);
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    const std::string key = screen::NextKey(tracker);
     if (IsExtendedKey(key, kScanUp)) {
       if (h != 0) move_to(h - 1);
     } else if (IsExtendedKey(key, kScanDown)) {

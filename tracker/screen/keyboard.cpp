@@ -5,8 +5,8 @@
 
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::screen {
 namespace {
@@ -27,7 +27,8 @@ std::string ReadKeyNoWait(Tracker& tracker) { return tracker.platform.keyboard->
 
 void IdleWait(Tracker& tracker) {
   double wait_s = kIdleTimeoutS;
-  if (tracker.playback.IsPlaying) wait_s = std::min(wait_s, sound::SecondsUntilRowDue(tracker));
+  if (tracker.playback.IsPlaying)
+    wait_s = std::min(wait_s, sound::SecondsUntilRowDue(tracker.engine()));
   tracker.platform.keyboard->WaitForKey(wait_s);
 }
 
@@ -37,11 +38,17 @@ std::string PollKey(Tracker& tracker) {
   return key;
 }
 
+std::string NextKey(Tracker& tracker) {
+  std::string key = PollKey(tracker);
+  shell::PollPlayback(tracker);
+  return key;
+}
+
 void WaitKey(Tracker& tracker) {
   for (;;) {
     tracker.keys.LastKey = UpperCase(PollKey(tracker));
     if (!tracker.keys.LastKey.empty()) return;
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    shell::PollPlayback(tracker);
   }
 }
 
@@ -68,8 +75,8 @@ void EditField(Tracker& tracker, int row, int column, int width, int foreground,
   };
   redraw();
   for (;;) {
+    shell::PollPlayback(tracker);
     place_cursor();
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
     const std::string key = PollKey(tracker);
     if (IsCharacterKey(key, kBackspaceKey) && !text.empty()) {
       if (at_end) {

@@ -6,7 +6,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {

@@ -8,8 +8,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/selector/directory.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {
@@ -292,8 +291,7 @@ bool Select(Dialog& d, std::string& result) {
     ShowSelection(d);
     const int count = Count(tracker.selector, d.active);
     for (bool moved = false; !moved;) {
-      const std::string key = screen::PollKey(tracker);
-      if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+      const std::string key = screen::NextKey(tracker);
       const int selected = Selected(tracker.selector, d.active);
       if (IsCharacterKey(key, kEscKey)) return false;
       if (IsExtendedKey(key, kScanUp) && selected > 1) {

@@ -7,19 +7,15 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 
 using namespace screen::keys;
 
 namespace {
-
-constexpr std::string_view kStatusTemplate =
-    " Sequence:      Pattern:      Row:      Tempo:               ";
-static_assert(kStatusTemplate.size() == 61);
 
 int EntryRow(int item) { return item + 15; }
 
@@ -55,22 +51,6 @@ void Redraw(Tracker& tracker) {
   screen::Print(tracker, screen::NumberFormat(tracker.song.InitialTempo) + "  ");
 }
 
-void PrintStatusTemplate(Tracker& tracker) {
-  screen::SetColours(tracker, 7, 2);
-  screen::PrintAt(tracker, 50, 1, kStatusTemplate);
-  screen::SetColours(tracker, 10, 2);
-  screen::Print(tracker, tracker.song.FormatDescription);
-}
-
-void RefreshStatusLine(Tracker& tracker) {
-  if (tracker.playback.IsPlaying) {
-    PrintStatusTemplate(tracker);
-  } else {
-    screen::SetColours(tracker, 7, 0);
-    screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
-  }
-}
-
 // The command a key of the menu asks for, 0 for none.
 int CommandForKey(const Tracker& tracker, const std::string& key) {
   if (IsCharacterKey(key, kEnterKey)) return tracker.menu.MenuItem;
@@ -103,8 +83,7 @@ int ChooseCommand(Tracker& tracker) {
     tracker.screen().SetCursorVisible(false);
     PrintEntry(tracker, menu.MenuItem, 14, 1);
     for (;;) {
-      const std::string key = screen::PollKey(tracker);
-      if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+      const std::string key = screen::NextKey(tracker);
       if (IsExtendedKey(key, kScanUp) && menu.MenuItem != 1) {
         PrintEntry(tracker, menu.MenuItem, 7, 2);
         --menu.MenuItem;
@@ -199,21 +178,14 @@ void MainMenu(Tracker& tracker) {
 }
 
 void PlaySong(Tracker& tracker) {
-  for (int c = 0; c <= 8; ++c) sound::LoadInstrumentToChannel(tracker, c, c);
-  tracker.playback.CurrentRow = 0;
-  tracker.playback.SequencePosition = 0;
-  screen::SetColours(tracker, 7, 2);
-  screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
-  PrintStatusTemplate(tracker);
-  tracker.playback.CurrentTempo = tracker.song.InitialTempo;
-  tracker.playback.IsPlaying = 1;
+  sound::StartPlayback(tracker.engine());
+  BlankStatusLine(tracker, 2);
+  DrawStatusTemplate(tracker);
 }
 
 void StopSong(Tracker& tracker) {
-  sound::ResetChip(tracker, sound::kResetAllStages);
-  tracker.playback.IsPlaying = 0;
-  screen::SetColours(tracker, 7, 0);
-  screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
+  sound::StopPlayback(tracker.engine());
+  BlankStatusLine(tracker, 0);
 }
 
 bool PlayOrStopKey(Tracker& tracker, const std::string& key) {
@@ -228,9 +200,6 @@ bool PlayOrStopKey(Tracker& tracker, const std::string& key) {
   return false;
 }
 
-void FastForwardKey(Tracker& tracker) {
-  for (int c = 0; c <= 8; ++c) sound::WriteOplRegister(tracker, 0xB0 + c, 0);
-  tracker.playback.FastForward = 1;
-}
+void FastForwardKey(Tracker& tracker) { sound::StartFastForward(tracker.engine()); }
 
 }  // namespace wavelorn::shell
