@@ -11,16 +11,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/error_number.h"
 #include "platform/host/file_descriptor.h"
 #include "platform/host/scratch_files.h"
 
 namespace wavelorn::platform {
 namespace {
-
-constexpr int kFileNotFound = 53;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
 
 // Root ignores permission bits, so the owner's write bit is checked as well: a file the
 // user made read-only stays untouched whoever runs the tracker.
@@ -65,21 +61,21 @@ int ErrorNumberOf(int errno_value) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 61;
+      return kDiskFull;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-      return 64;
+      return kBadFileName;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return kTooManyFiles;
     case ENXIO:
     case ENODEV:
-      return 68;
+      return kDeviceUnavailable;
     case EIO:
-      return 57;
+      return kDeviceIoError;
     case EEXIST:
-      return 58;
+      return kFileAlreadyExists;
     default:
       return kPathFileAccessError;
   }

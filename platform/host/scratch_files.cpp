@@ -11,14 +11,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/error_number.h"
 #include "platform/host/file_descriptor.h"
 #include "platform/host/host_files.h"
 
 namespace wavelorn::platform {
 namespace {
-
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
 
 // Long names leave room for the scratch file's own additions within NAME_MAX.
 constexpr size_t kScratchStemBytes = 200;
