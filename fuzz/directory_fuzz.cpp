@@ -19,7 +19,7 @@
 #include "tracker/selector/directory.h"
 #include "tracker/selector/file_selector.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace {
 
@@ -73,8 +73,12 @@ std::vector<platform::DirectoryEntry> Entries(const uint8_t* data, size_t size) 
       entries.push_back({numbered, is_directory});
     }
   }
+  // A directory holds each name once, sorted as the host lists it.
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const auto& a, const auto& b) { return a.name == b.name; }),
+                entries.end());
   return entries;
 }
 

@@ -16,8 +16,8 @@
 #include "song/hsc_file.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 using namespace wavelorn;
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host->opl.writes.clear();
     if (play.CurrentRow >= 0 && (fast_forward_rows >> (play.CurrentRow & 63) & 1) && tick % 7 == 0)
       shell::FastForwardKey(*tracker);
-    sound::PlaybackTick(*tracker);
+    shell::PollPlayback(*tracker);
     fuzz::Check(play.CurrentRow >= -1 && play.CurrentRow <= 63, "the row is one of 64");
     fuzz::Check(play.SequencePosition >= 0 && play.SequencePosition <= song::kOrderListLength,
                 "the position stays in the order list");
