@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/opl_port.h"
+#include "platform/recovery.h"
 #include "platform/text_screen.h"
 
 namespace wavelorn::platform {
@@ -19,6 +20,7 @@ struct Platform {
   OplPort* opl = nullptr;
   FileSystem* files = nullptr;
   Processes* processes = nullptr;
+  RecoveryStore* recovery = nullptr;  // none: nothing is recovered
 };
 
 }  // namespace wavelorn::platform

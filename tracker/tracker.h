@@ -14,6 +14,7 @@
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/selector/selector_state.h"
 #include "tracker/shell/errors.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback_state.h"
 
@@ -71,6 +72,7 @@ struct Tracker {
   selector::SelectorState selector;
   int CurrentOctave = 0;
   patterns::PatternEditorState pattern_editor;
+  shell::RecoveryState recovery;
 };
 
 }  // namespace wavelorn

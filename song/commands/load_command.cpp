@@ -9,6 +9,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/selector/file_selector.h"
 #include "tracker/shell/commands.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -86,6 +87,7 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
   sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
   instruments::NameInstruments(tracker);
+  shell::MarkSongClean(tracker);
   if (tracker.playback.IsPlaying) {
     shell::StopSong(tracker);
     shell::PlaySong(tracker);

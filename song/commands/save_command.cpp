@@ -12,6 +12,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
 
@@ -91,6 +92,7 @@ void Save(Tracker& tracker) {
     ReportWriteFailure(tracker, error);
     return;
   }
+  MarkSongClean(tracker);
   filecommands::DrawMessage(tracker, 32, 30, "Save complete.");
   screen::WaitKey(tracker);
 }

@@ -5,6 +5,7 @@
 
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
 
@@ -23,12 +24,18 @@ std::string TrimBlanks(const std::string& text) {
 
 }  // namespace
 
-std::string ReadKeyNoWait(Tracker& tracker) { return tracker.platform.keyboard->ReadKey(); }
+std::string ReadKeyNoWait(Tracker& tracker) {
+  std::string key = tracker.platform.keyboard->ReadKey();
+  if (!key.empty()) shell::NoteKey(tracker.recovery);
+  return key;
+}
 
 void IdleWait(Tracker& tracker) {
   double wait_s = kIdleTimeoutS;
   if (tracker.playback.IsPlaying)
     wait_s = std::min(wait_s, sound::SecondsUntilRowDue(tracker.engine()));
+  // An idle moment: the time to keep a changed song safe.
+  shell::RecoveryIdle(tracker);
   tracker.platform.keyboard->WaitForKey(wait_s);
 }
 

@@ -2,6 +2,7 @@
 
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -16,6 +17,8 @@ void GeneralHandler(Tracker& tracker, int number) {
   screen::Print(tracker, "Unknown error occured, number");
   screen::PrintLine(tracker, screen::NumberFormat(number));
   screen::PrintLine(tracker, "Press any key to return to operating system.");
+  // Before the wait: the song is safe even if the program never gets its key.
+  RecoverAtEnd(tracker);
   screen::WaitKey(tracker);
   sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   EndProgram(kFailureExitCode);

@@ -11,6 +11,7 @@
 #include "platform/audio/live_sound.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_processes.h"
+#include "platform/host/recovery_store.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
 #include "tracker/shell/command_line.h"
@@ -46,6 +47,9 @@ int RunInteractive(bool all_waveforms) {
   auto sound = platform::audio::OpenLiveSound({.waveforms_always_enabled = all_waveforms});
   platform::HostFileSystem files;
   platform::HostProcesses processes;
+  // After the terminal's own handlers, so the terminal is back before the message.
+  platform::HostRecoveryStore recovery(platform::HostRecoveryStore::DefaultDirectory());
+  platform::InstallRecoveryOnSignals(recovery);
 
   platform::Platform host;
   host.screen = &screen;
@@ -55,6 +59,7 @@ int RunInteractive(bool all_waveforms) {
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
+  host.recovery = &recovery;
 
   auto tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
@@ -69,9 +74,13 @@ int RunInteractive(bool all_waveforms) {
                 std::to_string(terminal->terminal_columns()) + "x" +
                 std::to_string(terminal->terminal_rows()) + ".";
   }
+  platform::RemoveRecoveryOnSignals();  // before the terminal's, in the reverse order
   sound->Shutdown();
   terminal->Shutdown(size_line);
   if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  if (!tracker->recovery.written_at_end.empty())
+    std::cerr << "wavelorn: the song had unsaved changes; they were written to "
+              << tracker->recovery.written_at_end << '\n';
   return exit_code;
 }
 

@@ -7,6 +7,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback.h"
 #include "tracker/tracker.h"
@@ -72,6 +73,7 @@ void Initialise(Tracker& tracker) {
   LoadBank(tracker);
   tracker.CurrentOctave = 3;
   sound::FillChannelRegisterMap(tracker.playback);
+  MarkSongClean(tracker);
 }
 
 void PrepareKeyTexts(Tracker& tracker) {

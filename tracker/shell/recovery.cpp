@@ -1,0 +1,120 @@
+#include "tracker/shell/recovery.h"
+
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "song/hsc_file.h"
+#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
+
+namespace wavelorn::shell {
+namespace {
+
+// A copy is written only when the next row is at least this far off, so that the
+// write never delays a row.
+constexpr double kQuietBeforeRowS = 0.05;
+
+class ImageWriter : public platform::FileWriter {
+ public:
+  int Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return 0;
+  }
+  int Commit() override { return 0; }
+  std::vector<uint8_t> bytes;
+};
+
+// The file a save would write now. The song itself stays as it is: the title and tempo
+// go into a copy's instruments.
+std::vector<uint8_t> SongImage(const song::Song& song) {
+  auto copy = std::make_unique<song::Song>(song);
+  ImageWriter image;
+  image.bytes.reserve(song::kLongestSongFileBytes);
+  song::WriteSongFile(*copy, image, nullptr);
+  return std::move(image.bytes);
+}
+
+// FNV-1a, never 0 (0 stands for nothing).
+uint64_t HashOf(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+  return hash == 0 ? 1 : hash;
+}
+
+void Keep(Tracker& tracker, const std::vector<uint8_t>& image, uint64_t hash) {
+  RecoveryState& recovery = tracker.recovery;
+  const uint64_t wanted = recovery.changed ? hash : 0;
+  if (wanted == recovery.kept_hash) return;
+  const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
+  if (recovery.changed) {
+    tracker.platform.recovery->KeepForEnd(image, stem);
+  } else {
+    tracker.platform.recovery->KeepForEnd({}, stem);
+  }
+  recovery.kept_hash = wanted;
+}
+
+}  // namespace
+
+std::string RecoveryStem(const std::string& file_name) {
+  const size_t separator = file_name.find_last_of("\\/:");
+  std::string leaf = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
+  const size_t dot = leaf.rfind('.');
+  if (dot != std::string::npos && dot > 0) leaf.resize(dot);
+  return leaf;
+}
+
+void MarkSongClean(Tracker& tracker) {
+  RecoveryState& recovery = tracker.recovery;
+  recovery.clean_hash = HashOf(SongImage(tracker.song));
+  recovery.changed = false;
+  recovery.changed_s = 0;
+  recovery.keys_checked = recovery.keys_seen;
+  if (tracker.platform.recovery != nullptr) Keep(tracker, {}, recovery.clean_hash);
+}
+
+void RecoveryIdle(Tracker& tracker) {
+  if (tracker.platform.recovery == nullptr) return;
+  RecoveryState& recovery = tracker.recovery;
+  const double now_s = tracker.platform.clock->PreciseTimeOfDaySeconds();
+  if (recovery.last_look_s >= 0 && recovery.changed) {
+    double step_s = now_s - recovery.last_look_s;
+    if (step_s < 0) step_s += platform::kSecondsPerDay;  // midnight
+    recovery.changed_s += step_s;
+  }
+  recovery.last_look_s = now_s;
+
+  const bool copy_due = recovery.changed && recovery.changed_s >= kCopyEveryS;
+  if (recovery.keys_checked == recovery.keys_seen && !copy_due) return;
+  if (copy_due && tracker.playback.IsPlaying &&
+      sound::SecondsUntilRowDue(tracker.engine()) < kQuietBeforeRowS)
+    return;  // the next quiet moment
+  const std::vector<uint8_t> image = SongImage(tracker.song);
+  const uint64_t hash = HashOf(image);
+  recovery.keys_checked = recovery.keys_seen;
+  recovery.changed = hash != recovery.clean_hash;
+  if (!recovery.changed) recovery.changed_s = 0;
+  Keep(tracker, image, hash);
+  if (!copy_due || !recovery.changed) return;
+  recovery.changed_s = 0;
+  if (hash == recovery.copied_hash) return;  // the newest copy holds it already
+  const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
+  if (!tracker.platform.recovery->WriteCopy(image, stem, false).empty())
+    recovery.copied_hash = hash;
+}
+
+void RecoverAtEnd(Tracker& tracker) {
+  if (tracker.platform.recovery == nullptr) return;
+  const std::vector<uint8_t> image = SongImage(tracker.song);
+  const uint64_t hash = HashOf(image);
+  if (hash == tracker.recovery.clean_hash) return;
+  const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
+  tracker.recovery.written_at_end = tracker.platform.recovery->WriteCopy(image, stem, true);
+  if (tracker.recovery.written_at_end.empty()) return;
+  // Written: an end from outside while the message waits has nothing more to write.
+  tracker.recovery.changed = false;
+  Keep(tracker, {}, hash);
+}
+
+}  // namespace wavelorn::shell
