@@ -312,21 +312,3 @@ void PatternEditor(Tracker& tracker) {
 }
 
 }  // namespace wavelorn::patterns
-
-namespace wavelorn::shell {
-
-void PatternEditor(Tracker& tracker) { patterns::PatternEditor(tracker); }
-
-}  // namespace wavelorn::shell
-
-namespace wavelorn::shell {
-
-// A newly loaded song opens at the top of its first pattern.
-void ResetPatternView(Tracker& tracker) {
-  patterns::PatternEditorState& editor = tracker.pattern_editor;
-  editor.CurrentPattern = 0;
-  editor.CursorLine = 0;
-  editor.PatternScroll = 0;
-}
-
-}  // namespace wavelorn::shell

@@ -150,9 +150,3 @@ void SequenceEditor(Tracker& tracker) {
 }
 
 }  // namespace wavelorn::patterns
-
-namespace wavelorn::shell {
-
-void SequenceEditor(Tracker& tracker) { patterns::SequenceEditor(tracker); }
-
-}  // namespace wavelorn::shell
