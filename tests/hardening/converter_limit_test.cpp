@@ -54,7 +54,7 @@ TEST(ConverterLimit, AConverterThatNeverEndsIsStoppedAndTheSongKept) {
     const auto start = std::chrono::steady_clock::now();
     s.RunProcedure([&] {
       screen::CopyPage(s.tracker, 0, screen::kFullScreenSavePage);
-      filecommands::LoadChosenFile(s.tracker, s.dir.Dos("tune.dfm"));
+      song::commands::LoadChosenFile(s.tracker, s.dir.Dos("tune.dfm"));
     });
     const double waited_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

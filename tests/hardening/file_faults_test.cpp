@@ -12,7 +12,7 @@
 #include <map>
 
 #include "tests/files/file_fixtures.h"
-#include "tracker/shell/commands.h"
+#include "song/commands/commands.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -95,7 +95,7 @@ TEST(FileFaults, EachShowsAMessageAndDamagesNothing) {
          s.keys().Then([&s] {
            s.tracker.bank.BankCount = 1;
            s.tracker.bank.BankNames[1] = "Changed";
-           shell::SaveBank(s.tracker);
+           song::commands::SaveBank(s.tracker);
          });
        },
        "Error saving WAVELORN.BNK!?",
@@ -160,7 +160,7 @@ TEST(FileFaults, ALibraryLinkIsWrittenThroughAndNeverReplaced) {
 
     s.tracker.bank.BankCount = 1;
     s.tracker.bank.BankNames[1] = "Organ";
-    s.RunProcedure([&] { shell::SaveBank(s.tracker); });
+    s.RunProcedure([&] { song::commands::SaveBank(s.tracker); });
     EXPECT_TRUE(std::filesystem::is_symlink(s.dir.File("WAVELORN.BNK"))) << c.what;
     EXPECT_EQ(s.dir.Read("library/mine.bnk").size(), 2 + 27u) << c.what;
   }
