@@ -87,11 +87,19 @@ std::optional<int> ParseAudioLatencyMs(std::string_view text) {
 }
 
 std::string AudioLatencyError(std::string_view where, std::string_view text) {
-  const std::string given =
-      text.empty() ? std::string("none was given") : "\"" + std::string(text) + "\" is not one";
-  return std::string(where) + " wants the sound's latency in milliseconds, a whole number from " +
-         std::to_string(kShortestAudioLatencyMs) + " to " + std::to_string(kLongestAudioLatencyMs) +
-         " (the default is " + std::to_string(kDefaultAudioLatencyMs) + "); " + given;
+  std::string message(where);
+  message += " wants the sound's latency in milliseconds, a whole number from ";
+  message += std::to_string(kShortestAudioLatencyMs) + " to " +
+             std::to_string(kLongestAudioLatencyMs) + " (the default is " +
+             std::to_string(kDefaultAudioLatencyMs) + "); ";
+  if (text.empty()) {
+    message += "none was given";
+  } else {
+    message += '"';
+    message += text;
+    message += "\" is not one";
+  }
+  return message;
 }
 
 std::optional<std::string> LateSoundNote(uint64_t late_writes, double latency_s) {
