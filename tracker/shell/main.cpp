@@ -14,9 +14,9 @@
 #include "platform/host/host_processes.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
-#include "tracker/shell/command_line.h"
+#include "tracker/sound/render/render_command.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "render") {
-    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
+    return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
   }
   platform::audio::LiveSoundOptions sound;
