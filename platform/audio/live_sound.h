@@ -5,13 +5,15 @@
 // nowhere; startup_warning() then says why, for main to print once the screen is
 // restored.
 //
-//   auto sound = OpenLiveSound({.waveforms_always_enabled = option});
+//   auto sound = OpenLiveSound({.waveforms_always_enabled = option, .latency_s = 0.030});
 //   platform.opl = &sound->port();
 //   platform.clock = &sound->clock();
 //   ... the tracker runs, then restores the screen ...
 //   const std::optional<std::string> warning = sound->startup_warning();
-//   sound.reset();  // closes the device; Shutdown() does it while keeping the object
+//   sound->Shutdown();  // closes the device, keeping the object
 //   if (warning) std::cerr << *warning << '\n';
+//   if (auto late = LateSoundNote(sound->late_writes(), sound->timing().latency_s))
+//     std::cerr << *late << '\n';
 
 #include <cstdint>
 #include <memory>
