@@ -9,35 +9,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "platform/host/recovery_store.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/hardening/allocation_count.h"
 #include "tests/patterns/editor_script.h"
-
-// Every allocation of this test program is counted, so a session that holds more and
-// more memory shows as live allocations that keep growing.
-namespace {
-std::atomic<long> g_live_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) throw std::bad_alloc();
-  g_live_allocations.fetch_add(1, std::memory_order_relaxed);
-  return memory;
-}
-void operator delete(void* memory) noexcept {
-  if (memory == nullptr) return;
-  g_live_allocations.fetch_sub(1, std::memory_order_relaxed);
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 
 namespace wavelorn::testing {
 namespace {
@@ -176,7 +156,7 @@ TEST(Soak, TwoDaysOfPlayingAndEditingKeepTimeAndMemory) {
   // Each hour's script is added as the one before ends, so the script itself stays small.
   std::function<void()> next_hour = [&] {
     if (hour == 1) {
-      allocations_after_first_hour = g_live_allocations.load();
+      allocations_after_first_hour = LiveAllocations();
       resident_after_first_hour_kb = ResidentKilobytes();
     }
     if (hour == kHours) return;
@@ -186,7 +166,7 @@ TEST(Soak, TwoDaysOfPlayingAndEditingKeepTimeAndMemory) {
   s.keys().Then(next_hour);
   s.Run();
 
-  const long allocation_growth = g_live_allocations.load() - allocations_after_first_hour;
+  const long allocation_growth = LiveAllocations() - allocations_after_first_hour;
   const long resident_growth_kb = ResidentKilobytes() - resident_after_first_hour_kb;
   std::printf("soak: %d simulated hours, %ld rows, %ld chip writes, %d midnights\n", kHours,
               timer.rows, timer.writes, timer.midnights);
