@@ -65,8 +65,8 @@ TEST(ConverterLimit, AConverterThatNeverEndsIsStoppedAndTheSongKept) {
     EXPECT_EQ(s.tracker.song.Patterns[3][5], 60) << c.what;
     for (const char* pid_file : {"child.pid", "helper.pid"}) {
       if (!s.dir.Has(pid_file)) continue;
-      const pid_t pid =
-          std::stoi(std::string(s.dir.Read(pid_file).begin(), s.dir.Read(pid_file).end()));
+      const Bytes written = s.dir.Read(pid_file);
+      const pid_t pid = std::stoi(std::string(written.begin(), written.end()));
       // The helper is reaped by whoever adopted it; give that a moment.
       for (int i = 0; i < 200 && Running(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
