@@ -15,18 +15,19 @@ void StopSong(Tracker& tracker);
 void FastForwardKey(Tracker& tracker);
 void QuitCommand(Tracker& tracker);
 
-// Commands and steps of subsystems that are still to come return at once and change
-// nothing until they land.
+// The editors and the start-up steps of the other subsystems.
 void SequenceEditor(Tracker& tracker);
 void PatternEditor(Tracker& tracker);
 void InstrumentsEditor(Tracker& tracker);
 void InstrumentLibrary(Tracker& tracker);
-void NewSongCommand(Tracker& tracker);
-void OptionsCommand(Tracker& tracker);
 void DetectDrives(Tracker& tracker);
 // The pattern editor's view back at pattern 0, row 0, unscrolled: what a loaded song
 // opens with.
 void ResetPatternView(Tracker& tracker);
+
+// The song as a whole: its title and initial tempo, and starting anew.
+void SongOptions(Tracker& tracker);
+void NewSong(Tracker& tracker);
 
 // The song files and the instrument library file.
 void LoadCommand(Tracker& tracker);
@@ -35,6 +36,7 @@ void SaveCommand(Tracker& tracker);
 // song's instruments.
 void LoadBank(Tracker& tracker);
 // Writes the whole library back; editors call it after every change to the library.
-void SaveBank(Tracker& tracker);
+// False when the file could not be written: the failure has been reported then.
+bool SaveBank(Tracker& tracker);
 
 }  // namespace wavelorn::shell

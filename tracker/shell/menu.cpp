@@ -184,10 +184,10 @@ void RunCommand(Tracker& tracker, int command) {
       SaveCommand(tracker);
       break;
     case kNewSongCommand:
-      NewSongCommand(tracker);
+      NewSong(tracker);
       break;
     case kOptionsCommand:
-      OptionsCommand(tracker);
+      SongOptions(tracker);
       break;
     case kQuitCommand:
       QuitCommand(tracker);

@@ -5,9 +5,8 @@
 
 namespace wavelorn::shell {
 
-void InstrumentsEditor(Tracker&) {}
 void InstrumentLibrary(Tracker&) {}
-void NewSongCommand(Tracker&) {}
-void OptionsCommand(Tracker&) {}
+void NewSong(Tracker&) {}
+void SongOptions(Tracker&) {}
 
 }  // namespace wavelorn::shell
