@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/files/file_fixtures.h"
 #include "tests/patterns/editor_script.h"
 
 namespace wavelorn::testing {
@@ -56,6 +57,52 @@ inline std::vector<NoteStart> NoteStarts(const RegisterWrites& writes) {
   }
   return starts;
 }
+
+// Library entry n: "SOUND n" and a sound of its own whose bytes 1-11 are all in use.
+inline std::string LibraryName(int n) {
+  std::string name = "SOUND " + std::to_string(n);
+  name.resize(15, ' ');
+  return name;
+}
+inline song::Instrument LibrarySound(int n) {
+  song::Instrument sound = OrganSound();
+  sound[4] = static_cast<uint8_t>(n);  // attack and decay of the modulator
+  sound[5] = static_cast<uint8_t>(n >> 8 | 0x10);
+  return sound;
+}
+// A library file of `count` such entries.
+inline Bytes LibraryFile(int count) {
+  Bytes file = {static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)};
+  for (int n = 1; n <= count; ++n) {
+    const std::string name = LibraryName(n);
+    const song::Instrument sound = LibrarySound(n);
+    file.insert(file.end(), name.begin(), name.end());
+    file.insert(file.end(), sound.begin(), sound.end());
+  }
+  return file;
+}
+// The count, names and sounds a library file holds.
+inline int FileCount(const Bytes& file) { return file.size() < 2 ? -1 : file[0] | file[1] << 8; }
+inline std::string FileName(const Bytes& file, int n) {
+  const size_t at = 2 + 27 * static_cast<size_t>(n - 1);
+  return file.size() < at + 27 ? std::string()
+                               : std::string(file.begin() + at, file.begin() + at + 15);
+}
+inline song::Instrument FileSound(const Bytes& file, int n) {
+  const size_t at = 17 + 27 * static_cast<size_t>(n - 1);
+  song::Instrument sound{};
+  if (file.size() >= at + 12) std::copy(file.begin() + at, file.begin() + at + 12, sound.begin());
+  return sound;
+}
+
+// A tracker started in a directory whose library file holds `entries` entries, on the
+// file twin that fails on demand and counts what it writes.
+struct LibrarySession : FileSession {
+  explicit LibrarySession(int entries) : FileSession(true) {
+    if (entries >= 0) dir.Write("WAVELORN.BNK", LibraryFile(entries));
+  }
+  Bytes Library() const { return dir.Read("WAVELORN.BNK"); }
+};
 
 // Starts a session whose song instrument 0 is `sound` and opens it in the register
 // editor from the main menu: F3, then Enter.
