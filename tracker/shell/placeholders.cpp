@@ -5,7 +5,6 @@
 
 namespace wavelorn::shell {
 
-void InstrumentLibrary(Tracker&) {}
 void NewSong(Tracker&) {}
 void SongOptions(Tracker&) {}
 
