@@ -1,16 +1,17 @@
 // The two dialogs of the main menu that change the song as a whole: its title and
 // initial tempo, and a new song.
 
-#include <cmath>
 #include <string>
 
+#include "platform/text_conversions.h"
 #include "song/commands/song_dialogs.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::filecommands {
 namespace {
@@ -21,8 +22,6 @@ constexpr int kFrameInside = 38;
 constexpr int kTitleWidth = song::kSongTitleLength;
 constexpr int kTempoWidth = 2;
 constexpr int kHighestTempo = 15;
-constexpr char kEsc = '\x1b';
-const std::string kEscapeText(1, kEsc);
 const std::string kUntitled = "Untitled";
 
 // A double-line frame in 15 on 4 with `inside_rows` blank rows, from row 23.
@@ -42,33 +41,21 @@ char Answer(Tracker& tracker) {
   for (;;) {
     screen::WaitKey(tracker);
     const std::string& key = tracker.keys.LastKey;
-    if (key == "Y" || key == "N" || key == kEscapeText) return key[0];
+    if (key == "Y" || key == "N" || key == screen::EscapeText()) return key[0];
   }
 }
 
 void SilenceAndStop(Tracker& tracker) {
   tracker.playback.IsPlaying = 0;
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
 }
 
 }  // namespace
 
 int TempoFromText(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double sign = 1;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = 10 * value + (text[i] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += scale * (text[i] - '0');
-  }
   // Halves go to the even neighbour. The tempo table has entries 0-15 only: a negative
   // entry is taken as 0, a larger one as 15.
-  const double tempo = std::nearbyint(sign * value);
+  const double tempo = platform::RoundHalfEven(platform::LeadingNumber(text));
   if (tempo < 0) return 0;
   if (tempo > kHighestTempo) return kHighestTempo;
   return static_cast<int>(tempo);
@@ -87,13 +74,13 @@ void SongOptions(Tracker& tracker) {
   // A new song's title is offered as an empty field, ready to type.
   text = tracker.song.SongTitle == filecommands::kUntitled ? std::string() : tracker.song.SongTitle;
   screen::EditField(tracker, 24, 32, filecommands::kTitleWidth, 10, 4);
-  if (text != filecommands::kEscapeText) {
+  if (text != screen::EscapeText()) {
     tracker.song.SongTitle = screen::UpperCase(text);
     screen::SetColours(tracker, 12, 4);
     screen::PrintAt(tracker, 25, 21, "Initial Tempo:");
     text = screen::NumberText(tracker.song.InitialTempo);
     screen::EditField(tracker, 25, 35, filecommands::kTempoWidth, 10, 4);
-    if (text != filecommands::kEscapeText)
+    if (text != screen::EscapeText())
       tracker.song.InitialTempo = static_cast<int16_t>(filecommands::TempoFromText(text));
   }
   screen::CopyPage(tracker, screen::kDialogSavePage, 0);
@@ -105,7 +92,7 @@ void NewSong(Tracker& tracker) {
   screen::PrintCoded(tracker, 24, 23, "|C4Erase patterns and sequence? (Y/N)");
   screen::SetColours(tracker, 10, 4);
   const char erase = filecommands::Answer(tracker);
-  if (erase == filecommands::kEsc) {
+  if (erase == screen::kEscKey) {
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     return;
   }

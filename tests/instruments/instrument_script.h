@@ -29,7 +29,7 @@ inline RegisterWrites LoadOfChannels0To3(const Tracker& tracker, const song::Ins
   RegisterWrites load;
   for (int c = 0; c < 4; ++c)
     for (int k = 1; k <= 11; ++k)
-      load.emplace_back(tracker.ChannelRegisterMap[11 * c + k], sound[k - 1]);
+      load.emplace_back(tracker.playback.ChannelRegisterMap[11 * c + k], sound[k - 1]);
   return load;
 }
 

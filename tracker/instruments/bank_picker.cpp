@@ -7,14 +7,14 @@
 #include "tracker/patterns/editor_keys.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
 namespace {
 
-using patterns::IsCharacterKey;
-using patterns::IsExtendedKey;
+using namespace screen::keys;
 
 constexpr int kLines = 13;
 constexpr int kFrameRow = 17;
@@ -73,11 +73,10 @@ bool BankPicker(Tracker& tracker, song::Instrument& instrument) {
   highlight();
   bool copied = false;
   for (;;) {
-    const std::string key = screen::PollKey(tracker);
-    KeepPlaying(tracker);
+    const std::string key = screen::NextKey(tracker);
     const int selected = state.BankPickerTop + state.BankPickerRow;
-    if (IsCharacterKey(key, patterns::kEscKey)) break;
-    if (IsExtendedKey(key, patterns::kScanUp) && count > 0 && selected != 1) {
+    if (IsCharacterKey(key, kEscKey)) break;
+    if (IsExtendedKey(key, kScanUp) && count > 0 && selected != 1) {
       DrawLine(tracker, state.BankPickerRow, 7, 2);
       if (--state.BankPickerRow == 0) {
         state.BankPickerRow = 1;
@@ -85,7 +84,7 @@ bool BankPicker(Tracker& tracker, song::Instrument& instrument) {
         DrawLines(tracker);
       }
       highlight();
-    } else if (IsExtendedKey(key, patterns::kScanDown) && count > 0 && selected != count) {
+    } else if (IsExtendedKey(key, kScanDown) && count > 0 && selected != count) {
       DrawLine(tracker, state.BankPickerRow, 7, 2);
       if (++state.BankPickerRow > kLines) {
         state.BankPickerRow = kLines;
@@ -93,7 +92,7 @@ bool BankPicker(Tracker& tracker, song::Instrument& instrument) {
         DrawLines(tracker);
       }
       highlight();
-    } else if (IsCharacterKey(key, patterns::kEnterKey)) {
+    } else if (IsCharacterKey(key, kEnterKey)) {
       if (count > 0) {
         instrument = tracker.bank.BankInstruments[selected];
         copied = true;

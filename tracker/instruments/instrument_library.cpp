@@ -9,23 +9,24 @@
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
 namespace {
 
-using patterns::IsCharacterKey;
-using patterns::IsExtendedKey;
+using namespace screen::keys;
 
 constexpr int kLibraryLayout = 4;
 constexpr int kLines = 30;
 constexpr int kFirstLineRow = 15;  // line r stands on row 14 + r
 constexpr int kNumberColumn = 30;
 constexpr int kNameColumn = 34;
-constexpr uint8_t kScanAltE = 18;
-constexpr uint8_t kScanAltD = 32;
+constexpr uint8_t kScanAltE = AltLetterScan('E');
+constexpr uint8_t kScanAltD = AltLetterScan('D');
 constexpr int kEmptyMessageColour = 31;  // white, blinking
 
 std::string NameOf(const song::InstrumentBank& bank, int entry) {
@@ -68,7 +69,7 @@ struct Browser {
                       patterns::RightAligned(entry, 3) + " ");
       screen::SetColours(tracker, 11, 0);
       screen::PrintAt(tracker, kFirstLineRow - 1 + r, kNameColumn, NameOf(bank, entry));
-      KeepPlaying(tracker);
+      shell::PollPlayback(tracker);
     }
     DrawHighlight();
   }
@@ -108,7 +109,7 @@ struct Browser {
     text = NameOf(bank, Selected());
     screen::CleanText(text);
     screen::EditField(tracker, Row(), kNameColumn, static_cast<int>(song::kBankNameLength), 0, 7);
-    const bool escaped = text == std::string(1, patterns::kEscKey);
+    const bool escaped = text == std::string(1, kEscKey);
     // Wipes the field and the two cells behind the name that the edit coloured.
     std::string shown = escaped ? std::string() : text;
     shown.resize(song::kBankNameLength + 2, ' ');
@@ -171,9 +172,8 @@ void InstrumentLibrary(Tracker& tracker) {
   int leave_for = 0;
   for (;;) {
     // Keys are compared as typed here: the note letters sound only as capitals.
-    const std::string key = screen::PollKey(tracker);
-    KeepPlaying(tracker);
-    if (IsCharacterKey(key, patterns::kEnterKey)) {
+    const std::string key = screen::NextKey(tracker);
+    if (IsCharacterKey(key, kEnterKey)) {
       browser.EditSound();
     } else if (IsCharacterKey(key, '/')) {
       if (tracker.CurrentOctave != kLowestOctave) {
@@ -185,11 +185,11 @@ void InstrumentLibrary(Tracker& tracker) {
         ++tracker.CurrentOctave;
         browser.DrawHighlight();
       }
-    } else if (IsCharacterKey(key, patterns::kEscKey)) {
+    } else if (IsCharacterKey(key, kEscKey)) {
       break;
-    } else if (IsExtendedKey(key, patterns::kScanUp)) {
+    } else if (IsExtendedKey(key, kScanUp)) {
       if (browser.Selected() != 1) browser.Up();
-    } else if (IsExtendedKey(key, patterns::kScanDown)) {
+    } else if (IsExtendedKey(key, kScanDown)) {
       if (browser.Selected() != tracker.bank.BankCount) browser.Down();
     } else if (const int position = PianoKeyPosition(tracker, key); position != 0) {
       if (!IsSilent(browser.SelectedSound()))
@@ -201,9 +201,9 @@ void InstrumentLibrary(Tracker& tracker) {
     } else if (const int command = LeaveCommandFor(key); command != 0) {
       leave_for = command;
       break;
-    } else if (IsExtendedKey(key, patterns::kScanF5)) {
+    } else if (IsExtendedKey(key, kScanF5)) {
       if (!tracker.playback.IsPlaying) shell::PlaySong(tracker);
-    } else if (IsExtendedKey(key, patterns::kScanF8)) {
+    } else if (IsExtendedKey(key, kScanF8)) {
       shell::StopSong(tracker);
       browser.notes.ReloadPending = true;
     }

@@ -9,24 +9,25 @@
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
 namespace {
 
-using patterns::IsCharacterKey;
-using patterns::IsExtendedKey;
+using namespace screen::keys;
 
 constexpr int kInstrumentsEditorLayout = 3;
 constexpr int kListed = kNamedInstruments;  // 0-63
 constexpr int kPerColumn = 32;
 constexpr int kFirstListRow = 14;
 constexpr char kInUseMarker = '\xFA';
-constexpr uint8_t kScanAltS = 31;
-constexpr uint8_t kScanAltL = 38;
-constexpr uint8_t kScanAltR = 19;
+constexpr uint8_t kScanAltS = AltLetterScan('S');
+constexpr uint8_t kScanAltL = AltLetterScan('L');
+constexpr uint8_t kScanAltR = AltLetterScan('R');
 constexpr int kExistsColour = 28;  // light red, blinking
 constexpr int kSavedColour = 26;   // light green, blinking
 constexpr int kMessageRow = 22;
@@ -62,7 +63,7 @@ void DrawMarkerAndName(Tracker& tracker, int instrument) {
 
 void DrawList(Tracker& tracker) {
   for (int c = 0; c < kPerColumn; ++c) {
-    KeepPlaying(tracker);
+    shell::PollPlayback(tracker);
     screen::SetColours(tracker, 3, 0);
     screen::PrintAt(tracker, kFirstListRow + c, 20,
                     patterns::RightAligned(c, 2) + std::string(25, ' ') +
@@ -163,8 +164,7 @@ void InstrumentsEditor(Tracker& tracker) {
   editor.DrawWholeScreen();
   int leave_for = 0;
   for (;;) {
-    std::string key = screen::PollKey(tracker);
-    KeepPlaying(tracker);
+    std::string key = screen::NextKey(tracker);
     if (key.size() == 1) key = screen::UpperCase(key);
     if (IsCharacterKey(key, '/')) {
       if (tracker.CurrentOctave != kLowestOctave) {
@@ -176,13 +176,13 @@ void InstrumentsEditor(Tracker& tracker) {
         ++tracker.CurrentOctave;
         editor.DrawHighlight();
       }
-    } else if (IsExtendedKey(key, patterns::kScanUp)) {
+    } else if (IsExtendedKey(key, kScanUp)) {
       if (editor.cursor != 0) editor.MoveTo(editor.cursor - 1);
-    } else if (IsExtendedKey(key, patterns::kScanDown)) {
+    } else if (IsExtendedKey(key, kScanDown)) {
       if (editor.cursor != kListed - 1) editor.MoveTo(editor.cursor + 1);
-    } else if (IsExtendedKey(key, patterns::kScanRight)) {
+    } else if (IsExtendedKey(key, kScanRight)) {
       if (editor.cursor < kPerColumn) editor.MoveTo(editor.cursor + kPerColumn);
-    } else if (IsExtendedKey(key, patterns::kScanLeft)) {
+    } else if (IsExtendedKey(key, kScanLeft)) {
       if (editor.cursor >= kPerColumn) editor.MoveTo(editor.cursor - kPerColumn);
     } else if (IsExtendedKey(key, kScanAltL)) {
       editor.LoadFromLibrary();
@@ -192,18 +192,18 @@ void InstrumentsEditor(Tracker& tracker) {
       editor.Highlighted().fill(0);
       NameInstruments(tracker);
       editor.DrawHighlight();
-    } else if (IsCharacterKey(key, patterns::kEscKey)) {
+    } else if (IsCharacterKey(key, kEscKey)) {
       break;
     } else if (const int command = patterns::LeaveCommandFor(key);
                command != 0 && command != kInstrumentsEditorCommand) {
       leave_for = command;
       break;
-    } else if (IsExtendedKey(key, patterns::kScanF5)) {
+    } else if (IsExtendedKey(key, kScanF5)) {
       if (!tracker.playback.IsPlaying) shell::PlaySong(tracker);
-    } else if (IsExtendedKey(key, patterns::kScanF8)) {
+    } else if (IsExtendedKey(key, kScanF8)) {
       shell::StopSong(tracker);
       editor.notes.ReloadPending = true;
-    } else if (IsCharacterKey(key, patterns::kEnterKey)) {
+    } else if (IsCharacterKey(key, kEnterKey)) {
       editor.EditSound();
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(editor.Highlighted())) {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
 namespace {
@@ -19,7 +18,6 @@ constexpr int kSoundBytes = 11;      // byte 12 is a fine tune, never sent
 constexpr int kFirstReleaseRegister = 0x80;
 constexpr int kLastReleaseRegister = 0x95;
 constexpr int kFastestRelease = 0xFF;
-constexpr int kFirstKeyOnRegister = 0xB0;
 constexpr int kChannels = 9;
 
 bool IsOperatorRegister(int reg) { return (reg & 0x07) < 6; }
@@ -30,11 +28,11 @@ bool IsOperatorRegister(int reg) { return (reg & 0x07) < 6; }
 // and delay it audibly; these 27 writes leave the same silence.
 void StopSongQuickly(Tracker& tracker) {
   for (int reg = kFirstReleaseRegister; reg <= kLastReleaseRegister; ++reg)
-    if (IsOperatorRegister(reg)) sound::WriteOplRegister(tracker, reg, kFastestRelease);
-  for (int c = 0; c < kChannels; ++c) sound::WriteOplRegister(tracker, kFirstKeyOnRegister + c, 0);
+    if (IsOperatorRegister(reg)) sound::WriteOplRegister(tracker.opl(), reg, kFastestRelease);
+  for (int c = 0; c < kChannels; ++c)
+    sound::WriteOplRegister(tracker.opl(), sound::kKeyOnBlockRegister + c, 0);
   tracker.playback.IsPlaying = 0;
-  screen::SetColours(tracker, 7, 0);
-  screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
+  shell::BlankStatusLine(tracker, 0);
 }
 
 }  // namespace
@@ -65,16 +63,13 @@ void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& inst
     StopSongQuickly(tracker);
     for (int c = 0; c < kLoadedChannels; ++c)
       for (int k = 1; k <= kSoundBytes; ++k)
-        sound::WriteOplRegister(tracker, sound::ChannelRegister(tracker, c, k), instrument[k - 1]);
+        sound::WriteOplRegister(tracker.opl(), sound::ChannelRegister(tracker.playback, c, k),
+                                instrument[k - 1]);
   }
   if (++state.NoteChannel == kKeyNoteChannels) state.NoteChannel = 0;
   // Notes above B-8 land on blocks the chip reads without the key-on bit: they stay
   // silent, which is what the upper keys of the highest octaves give.
-  sound::PlayNote(tracker, state.NoteChannel, note);
-}
-
-void KeepPlaying(Tracker& tracker) {
-  if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+  sound::PlayNote(tracker.engine(), state.NoteChannel, note);
 }
 
 }  // namespace wavelorn::instruments

@@ -33,8 +33,4 @@ bool IsSilent(const song::Instrument& instrument);
 void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
              int position);
 
-// Plays the song's next row when it is due; every pass of an instrument screen's key
-// loop and every long step calls it.
-void KeepPlaying(Tracker& tracker);
-
 }  // namespace wavelorn::instruments

@@ -7,15 +7,16 @@
 #include "tracker/patterns/editor_keys.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
 namespace {
 
-using patterns::IsCharacterKey;
-using patterns::IsExtendedKey;
+using namespace screen::keys;
 
 constexpr int kParameterCount = 29;
 constexpr int kFirstRow = 11;  // parameter k stands on row 11 + k
@@ -28,7 +29,7 @@ constexpr char kArrow = '\x1A';
 constexpr int kArrowColour = 26;  // light green, blinking
 constexpr char kBarEmpty = '\xFA';
 constexpr char kBarFull = '\xCD';
-constexpr uint8_t kScanAltR = 19;
+constexpr uint8_t kScanAltR = AltLetterScan('R');
 
 enum class Kind { kSwitch, kNumber };
 
@@ -129,10 +130,10 @@ void Rebuild(Tracker& tracker, const Values& values, song::Instrument& instrumen
   song::Instrument built{};
   for (int byte = 1; byte <= song::kInstrumentBytes; ++byte) {
     built[static_cast<size_t>(byte - 1)] = BuildByte(values, byte);
-    if (byte == 1 || byte == 8) KeepPlaying(tracker);
+    if (byte == 1 || byte == 8) shell::PollPlayback(tracker);
   }
   for (size_t i = 0; i < built.size(); ++i) {
-    KeepPlaying(tracker);
+    shell::PollPlayback(tracker);
     instrument[i] = built[i];
   }
 }
@@ -212,17 +213,16 @@ void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
     notes.ReloadPending = true;
   };
   for (;;) {
-    std::string key = screen::PollKey(tracker);
-    KeepPlaying(tracker);
+    std::string key = screen::NextKey(tracker);
     // Only ordinary keys are upper-cased: an extended key's scan code stays as it is.
     if (key.size() == 1) key = screen::UpperCase(key);
-    if (IsExtendedKey(key, patterns::kScanUp)) {
+    if (IsExtendedKey(key, kScanUp)) {
       if (selected != 1) {
         EraseArrow(tracker);
         --selected;
         DrawArrowAndOctave(tracker);
       }
-    } else if (IsExtendedKey(key, patterns::kScanDown)) {
+    } else if (IsExtendedKey(key, kScanDown)) {
       if (selected != kParameterCount) {
         EraseArrow(tracker);
         ++selected;
@@ -253,12 +253,12 @@ void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
       DrawAllParameters(tracker, values);
       Rebuild(tracker, values, work);
       notes.ReloadPending = true;
-    } else if (IsExtendedKey(key, patterns::kScanF5)) {
+    } else if (IsExtendedKey(key, kScanF5)) {
       if (!tracker.playback.IsPlaying) shell::PlaySong(tracker);
-    } else if (IsExtendedKey(key, patterns::kScanF8)) {
+    } else if (IsExtendedKey(key, kScanF8)) {
       shell::StopSong(tracker);
       notes.ReloadPending = true;
-    } else if (IsCharacterKey(key, patterns::kEscKey) || IsCharacterKey(key, patterns::kEnterKey)) {
+    } else if (IsCharacterKey(key, kEscKey) || IsCharacterKey(key, kEnterKey)) {
       break;
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(work)) {

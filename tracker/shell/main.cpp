@@ -15,7 +15,7 @@
 #include "platform/text_screen.h"
 #include "tracker/shell/command_line.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace {
 
