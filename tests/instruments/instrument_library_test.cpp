@@ -257,36 +257,8 @@ TEST(InstrumentLibrary, ReopensOnTheEntryLastSelected) {
 }
 
 TEST(InstrumentLibrary, FunctionKeysLeaveForTheOtherCommands) {
-  struct Case {
-    std::string key;
-    int pending;  // -1: the key does not leave
-  };
-  const Case cases[] = {
-      {kF1, kSequenceEditorCommand},
-      {kF2, kPatternEditorCommand},
-      {kF3, kInstrumentsEditorCommand},
-      {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},
-      {Ctrl('R'), kLoadCommand},
-      {kEsc, 0},
-      {kF4, -1},
-  };
-  for (const Case& c : cases) {
-    LibrarySession s(2);
-    s.StartUp();
-    const auto menu = Snapshot(s.host);
-    s.keys().Wait(0);
-    Press(s, c.key);
-    bool returned = false;
-    s.RunProcedure([&] {
-      instruments::InstrumentLibrary(s.tracker);
-      returned = true;
-    });
-    EXPECT_EQ(returned, c.pending >= 0) << c.pending;
-    if (!returned) continue;
-    EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
-    EXPECT_EQ(ChangedRows(s.host, menu), "");
-  }
+  ExpectFunctionKeysLeave(kInstrumentLibraryCommand,
+                          [](Tracker& tracker) { instruments::InstrumentLibrary(tracker); });
 }
 
 }  // namespace

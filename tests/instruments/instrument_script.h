@@ -104,6 +104,45 @@ struct LibrarySession : FileSession {
   Bytes Library() const { return dir.Read("WAVELORN.BNK"); }
 };
 
+// Runs a full-screen instrument command with a library of two entries on each key that
+// may end it: the function keys of the other commands (its own, `own_command`, does not
+// end it), loading a song, and Esc. Each that ends it leaves its command in
+// PendingCommand and the screen from before.
+template <typename Command>
+void ExpectFunctionKeysLeave(int own_command, Command command) {
+  using namespace platform::keys;
+  struct Case {
+    std::string key;
+    int pending;
+  };
+  const Case cases[] = {
+      {kF1, kSequenceEditorCommand},
+      {kF2, kPatternEditorCommand},
+      {kF3, kInstrumentsEditorCommand},
+      {kF4, kInstrumentLibraryCommand},
+      {kF9, kLoadCommand},
+      {Ctrl('L'), kLoadCommand},
+      {Ctrl('R'), kLoadCommand},
+      {kEsc, 0},
+  };
+  for (const Case& c : cases) {
+    LibrarySession s(2);
+    s.StartUp();
+    const auto before = Snapshot(s.host);
+    s.keys().Wait(0);
+    Press(s, c.key);
+    bool returned = false;
+    s.RunProcedure([&] {
+      command(s.tracker);
+      returned = true;
+    });
+    EXPECT_EQ(returned, c.pending != own_command) << c.pending;
+    if (!returned) continue;
+    EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
+    EXPECT_EQ(ChangedRows(s.host, before), "");
+  }
+}
+
 // Starts a session whose song instrument 0 is `sound` and opens it in the register
 // editor from the main menu: F3, then Enter.
 inline void OpenRegisterEditor(Session& s, const song::Instrument& sound) {

@@ -298,36 +298,8 @@ TEST(InstrumentsEditor, AltREmptiesTheInstrumentAndSilencesItsKeys) {
 }
 
 TEST(InstrumentsEditor, FunctionKeysLeaveForTheOtherCommands) {
-  struct Case {
-    std::string key;
-    int pending;  // -1: the key does not leave
-  };
-  const Case cases[] = {
-      {kF1, kSequenceEditorCommand},
-      {kF2, kPatternEditorCommand},
-      {kF4, kInstrumentLibraryCommand},
-      {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},
-      {Ctrl('R'), kLoadCommand},
-      {kEsc, 0},
-      {kF3, -1},
-  };
-  for (const Case& c : cases) {
-    Session s;
-    s.StartUp();
-    const auto menu = Snapshot(s.host);
-    s.keys().Wait(0);
-    Press(s, c.key);
-    bool returned = false;
-    s.RunProcedure([&] {
-      instruments::InstrumentsEditor(s.tracker);
-      returned = true;
-    });
-    EXPECT_EQ(returned, c.pending >= 0) << c.pending;
-    if (!returned) continue;
-    EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
-    EXPECT_EQ(ChangedRows(s.host, menu), "") << "the screen from before is back";
-  }
+  ExpectFunctionKeysLeave(kInstrumentsEditorCommand,
+                          [](Tracker& tracker) { instruments::InstrumentsEditor(tracker); });
 }
 
 TEST(InstrumentsEditor, OctaveKeysAndPlayStop) {

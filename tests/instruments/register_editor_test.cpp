@@ -155,6 +155,9 @@ TEST_F(RegisterEditorTest, KeyNotesLoadChannels0To3OnlyAfterAChange) {
       EXPECT_EQ(seen[i].size(), 3u) << i << ": a note costs three writes";
     }
   }
+  // The first note after entry, in the pass that read its key: 18 operators released
+  // and 9 channels keyed off, 44 writes of the instrument, 3 of the note.
+  EXPECT_EQ(seen[0].size(), 18u + 9u + 44u + 3u);
   // Channels 1, 2, 0 in turn.
   std::vector<int> channels;
   for (const RegisterWrites& writes : seen) channels.push_back(NoteStarts(writes)[0].channel);

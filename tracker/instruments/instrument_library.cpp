@@ -175,16 +175,8 @@ void InstrumentLibrary(Tracker& tracker) {
     const std::string key = screen::NextKey(tracker);
     if (IsCharacterKey(key, kEnterKey)) {
       browser.EditSound();
-    } else if (IsCharacterKey(key, '/')) {
-      if (tracker.CurrentOctave != kLowestOctave) {
-        --tracker.CurrentOctave;
-        browser.DrawHighlight();
-      }
-    } else if (IsCharacterKey(key, '*')) {
-      if (tracker.CurrentOctave != kHighestOctave) {
-        ++tracker.CurrentOctave;
-        browser.DrawHighlight();
-      }
+    } else if (ChangeOctave(tracker, key)) {
+      browser.DrawHighlight();
     } else if (IsCharacterKey(key, kEscKey)) {
       break;
     } else if (IsExtendedKey(key, kScanUp)) {
@@ -201,11 +193,8 @@ void InstrumentLibrary(Tracker& tracker) {
     } else if (const int command = LeaveCommandFor(key); command != 0) {
       leave_for = command;
       break;
-    } else if (IsExtendedKey(key, kScanF5)) {
-      if (!tracker.playback.IsPlaying) shell::PlaySong(tracker);
-    } else if (IsExtendedKey(key, kScanF8)) {
-      shell::StopSong(tracker);
-      browser.notes.ReloadPending = true;
+    } else {
+      PlayOrStopKey(tracker, browser.notes, key);
     }
   }
   patterns::CloseEditor(tracker, leave_for);

@@ -166,16 +166,8 @@ void InstrumentsEditor(Tracker& tracker) {
   for (;;) {
     std::string key = screen::NextKey(tracker);
     if (key.size() == 1) key = screen::UpperCase(key);
-    if (IsCharacterKey(key, '/')) {
-      if (tracker.CurrentOctave != kLowestOctave) {
-        --tracker.CurrentOctave;
-        editor.DrawHighlight();
-      }
-    } else if (IsCharacterKey(key, '*')) {
-      if (tracker.CurrentOctave != kHighestOctave) {
-        ++tracker.CurrentOctave;
-        editor.DrawHighlight();
-      }
+    if (ChangeOctave(tracker, key)) {
+      editor.DrawHighlight();
     } else if (IsExtendedKey(key, kScanUp)) {
       if (editor.cursor != 0) editor.MoveTo(editor.cursor - 1);
     } else if (IsExtendedKey(key, kScanDown)) {
@@ -198,16 +190,13 @@ void InstrumentsEditor(Tracker& tracker) {
                command != 0 && command != kInstrumentsEditorCommand) {
       leave_for = command;
       break;
-    } else if (IsExtendedKey(key, kScanF5)) {
-      if (!tracker.playback.IsPlaying) shell::PlaySong(tracker);
-    } else if (IsExtendedKey(key, kScanF8)) {
-      shell::StopSong(tracker);
-      editor.notes.ReloadPending = true;
     } else if (IsCharacterKey(key, kEnterKey)) {
       editor.EditSound();
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(editor.Highlighted())) {
       KeyNote(tracker, editor.notes, editor.Highlighted(), position);
+    } else {
+      PlayOrStopKey(tracker, editor.notes, key);
     }
   }
   patterns::CloseEditor(tracker, leave_for);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tracker/screen/keys.h"
+#include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
@@ -46,6 +48,24 @@ int PianoKeyPosition(const Tracker& tracker, const std::string& key) {
 bool IsSilent(const song::Instrument& instrument) {
   return std::all_of(instrument.begin(), instrument.begin() + kSoundBytes,
                      [](uint8_t b) { return b == 0; });
+}
+
+bool ChangeOctave(Tracker& tracker, const std::string& key) {
+  if (key == "/" && tracker.CurrentOctave != kLowestOctave) {
+    --tracker.CurrentOctave;
+    return true;
+  }
+  if (key == "*" && tracker.CurrentOctave != kHighestOctave) {
+    ++tracker.CurrentOctave;
+    return true;
+  }
+  return false;
+}
+
+bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key) {
+  if (!shell::PlayOrStopKey(tracker, key)) return false;
+  if (screen::IsExtendedKey(key, screen::kScanF8)) state.ReloadPending = true;
+  return true;
 }
 
 void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,

@@ -28,6 +28,12 @@ inline constexpr int kHighestOctave = 8;
 int PianoKeyPosition(const Tracker& tracker, const std::string& key);
 // Bytes 1-11 all zero: nothing the chip could sound.
 bool IsSilent(const song::Instrument& instrument);
+// "/" and "*" step CurrentOctave down and up within 1-8. True when the key changed it:
+// the screen's octave line is then to be drawn again.
+bool ChangeOctave(Tracker& tracker, const std::string& key);
+// F5 starts the song unless it plays already; F8 stops it, and the next key note then
+// loads the instrument again. True when the key was one of the two.
+bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key);
 // Sounds the key at `position` with `instrument`, one octave above the pattern editor's
 // naming of the same key. A playing song stops first.
 void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,

@@ -238,31 +238,20 @@ void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
         --values[selected];
         changed(selected);
       }
-    } else if (IsCharacterKey(key, '/')) {
-      if (tracker.CurrentOctave != kLowestOctave) {
-        --tracker.CurrentOctave;
-        DrawArrowAndOctave(tracker);
-      }
-    } else if (IsCharacterKey(key, '*')) {
-      if (tracker.CurrentOctave != kHighestOctave) {
-        ++tracker.CurrentOctave;
-        DrawArrowAndOctave(tracker);
-      }
+    } else if (ChangeOctave(tracker, key)) {
+      DrawArrowAndOctave(tracker);
     } else if (IsExtendedKey(key, kScanAltR)) {
       values.fill(0);
       DrawAllParameters(tracker, values);
       Rebuild(tracker, values, work);
-      notes.ReloadPending = true;
-    } else if (IsExtendedKey(key, kScanF5)) {
-      if (!tracker.playback.IsPlaying) shell::PlaySong(tracker);
-    } else if (IsExtendedKey(key, kScanF8)) {
-      shell::StopSong(tracker);
       notes.ReloadPending = true;
     } else if (IsCharacterKey(key, kEscKey) || IsCharacterKey(key, kEnterKey)) {
       break;
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(work)) {
       KeyNote(tracker, notes, work, position);
+    } else {
+      PlayOrStopKey(tracker, notes, key);
     }
   }
   Rebuild(tracker, values, work);
