@@ -4,16 +4,17 @@
 #include <string>
 
 #include "platform/text_conversions.h"
+#include "song/commands/commands.h"
+#include "song/commands/commands.h"
 #include "song/commands/song_dialogs.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::filecommands {
+namespace wavelorn::song::commands {
 namespace {
 
 constexpr int kFrameRow = 23;
@@ -61,54 +62,50 @@ int TempoFromText(const std::string& text) {
   return static_cast<int>(tempo);
 }
 
-}  // namespace wavelorn::filecommands
-
-namespace wavelorn::shell {
-
 void SongOptions(Tracker& tracker) {
   std::string& text = tracker.keys.InputText;
   screen::CopyPage(tracker, 0, screen::kDialogSavePage);
-  filecommands::DrawDialogFrame(tracker, 2);
+  DrawDialogFrame(tracker, 2);
   screen::SetColours(tracker, 12, 4);
   screen::PrintAt(tracker, 24, 21, "Song title:");
   // A new song's title is offered as an empty field, ready to type.
-  text = tracker.song.SongTitle == filecommands::kUntitled ? std::string() : tracker.song.SongTitle;
-  screen::EditField(tracker, 24, 32, filecommands::kTitleWidth, 10, 4);
+  text = tracker.song.SongTitle == kUntitled ? std::string() : tracker.song.SongTitle;
+  screen::EditField(tracker, 24, 32, kTitleWidth, 10, 4);
   if (text != screen::EscapeText()) {
     tracker.song.SongTitle = screen::UpperCase(text);
     screen::SetColours(tracker, 12, 4);
     screen::PrintAt(tracker, 25, 21, "Initial Tempo:");
     text = screen::NumberText(tracker.song.InitialTempo);
-    screen::EditField(tracker, 25, 35, filecommands::kTempoWidth, 10, 4);
+    screen::EditField(tracker, 25, 35, kTempoWidth, 10, 4);
     if (text != screen::EscapeText())
-      tracker.song.InitialTempo = static_cast<int16_t>(filecommands::TempoFromText(text));
+      tracker.song.InitialTempo = static_cast<int16_t>(TempoFromText(text));
   }
   screen::CopyPage(tracker, screen::kDialogSavePage, 0);
 }
 
 void NewSong(Tracker& tracker) {
   screen::CopyPage(tracker, 0, screen::kMessageSavePage);
-  filecommands::DrawDialogFrame(tracker, 4);
+  DrawDialogFrame(tracker, 4);
   screen::PrintCoded(tracker, 24, 23, "|C4Erase patterns and sequence? (Y/N)");
   screen::SetColours(tracker, 10, 4);
-  const char erase = filecommands::Answer(tracker);
+  const char erase = Answer(tracker);
   if (erase == screen::kEscKey) {
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     return;
   }
   if (erase == 'Y') {
-    filecommands::SilenceAndStop(tracker);
+    SilenceAndStop(tracker);
     song::ClearPatterns(tracker.song);
     for (int p = 0; p < song::kSequenceLength; ++p) tracker.song.OrderList[p] = 0;
   }
   screen::PrintCoded(tracker, 24, 57, std::string("|A4") + erase);
   screen::PrintCoded(tracker, 25, 23, "|C4Remove instruments? (Y/N)");
-  if (filecommands::Answer(tracker) == 'Y') {
-    filecommands::SilenceAndStop(tracker);
+  if (Answer(tracker) == 'Y') {
+    SilenceAndStop(tracker);
     song::ClearInstruments(tracker.song);
     instruments::NameInstruments(tracker);
   }
   screen::CopyPage(tracker, screen::kMessageSavePage, 0);
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::song::commands

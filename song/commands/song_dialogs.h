@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace wavelorn::filecommands {
+namespace wavelorn::song::commands {
 
 // The initial tempo an entry of the options dialog gives: the decimal number it starts
 // with, to the nearest whole, within 0-15; 0 for a text that starts with no number.
 int TempoFromText(const std::string& text);
 
-}  // namespace wavelorn::filecommands
+}  // namespace wavelorn::song::commands

@@ -95,7 +95,7 @@ TEST(SongOptions, TempoTexts) {
   const Case cases[] = {{"7", 7},  {"15", 15}, {"16", 15}, {"99", 15}, {"", 0},
                         {"a", 0},  {"-1", 0},  {"-9", 0},  {"+3", 3},  {"3x", 3},
                         {"1.", 1}, {".5", 0},  {"2.5", 2}, {"3.5", 4}, {"0", 0}};
-  for (const Case& c : cases) EXPECT_EQ(filecommands::TempoFromText(c.text), c.tempo) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(song::commands::TempoFromText(c.text), c.tempo) << c.text;
 }
 
 TEST(SongOptions, ASongKeepsPlayingUnderTheDialog) {

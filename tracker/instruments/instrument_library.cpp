@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
 #include "tracker/instruments/key_note.h"
 #include "tracker/instruments/register_editor.h"
@@ -11,7 +12,6 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
 
@@ -98,7 +98,7 @@ struct Browser {
     RegisterEditor(tracker, copy);
     SelectedSound() = copy;
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
-    shell::SaveBank(tracker);
+    song::commands::SaveBank(tracker);
     NameInstruments(tracker);
     DrawHighlight();
   }
@@ -119,7 +119,7 @@ struct Browser {
       std::string name = text;
       name.resize(song::kBankNameLength, ' ');
       bank.BankNames[Selected()] = name;
-      shell::SaveBank(tracker);
+      song::commands::SaveBank(tracker);
     }
     DrawHighlight();
   }
@@ -134,7 +134,7 @@ struct Browser {
     bank.BankInstruments[count].fill(0);
     bank.BankNames[count] = std::string(song::kBankNameLength, '\0');
     --bank.BankCount;
-    shell::SaveBank(tracker);
+    song::commands::SaveBank(tracker);
     if (bank.BankCount == 0) return true;
     if (Selected() > bank.BankCount && --state.LibraryRow == 0) {
       state.LibraryRow = 1;
@@ -201,9 +201,3 @@ void InstrumentLibrary(Tracker& tracker) {
 }
 
 }  // namespace wavelorn::instruments
-
-namespace wavelorn::shell {
-
-void InstrumentLibrary(Tracker& tracker) { instruments::InstrumentLibrary(tracker); }
-
-}  // namespace wavelorn::shell

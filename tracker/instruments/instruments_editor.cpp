@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
 #include "tracker/instruments/key_note.h"
 #include "tracker/instruments/register_editor.h"
@@ -11,7 +12,6 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
 
@@ -152,7 +152,7 @@ void Editor::SaveInLibrary() {
   bank.BankNames[static_cast<size_t>(bank.BankCount)] = kUnnamed;
   // A library file that could not be written has been reported: the entry lives on in
   // memory, and claiming it was saved in the file would be false.
-  if (shell::SaveBank(tracker))
+  if (song::commands::SaveBank(tracker))
     ShowMessage(tracker, kSavedColour, "INSTRUMENT IS SAVED IN BANK FILE.", "");
 }
 
@@ -203,9 +203,3 @@ void InstrumentsEditor(Tracker& tracker) {
 }
 
 }  // namespace wavelorn::instruments
-
-namespace wavelorn::shell {
-
-void InstrumentsEditor(Tracker& tracker) { instruments::InstrumentsEditor(tracker); }
-
-}  // namespace wavelorn::shell

@@ -9,7 +9,6 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
 

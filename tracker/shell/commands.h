@@ -20,28 +20,7 @@ void FastForwardKey(Tracker& tracker);
 bool PlayOrStopKey(Tracker& tracker, const std::string& key);
 void QuitCommand(Tracker& tracker);
 
-// The editors and the start-up steps of the other subsystems.
-void SequenceEditor(Tracker& tracker);
-void PatternEditor(Tracker& tracker);
-void InstrumentsEditor(Tracker& tracker);
-void InstrumentLibrary(Tracker& tracker);
+// A start-up step of the file selector's subsystem.
 void DetectDrives(Tracker& tracker);
-// The pattern editor's view back at pattern 0, row 0, unscrolled: what a loaded song
-// opens with.
-void ResetPatternView(Tracker& tracker);
-
-// The song as a whole: its title and initial tempo, and starting anew.
-void SongOptions(Tracker& tracker);
-void NewSong(Tracker& tracker);
-
-// The song files and the instrument library file.
-void LoadCommand(Tracker& tracker);
-void SaveCommand(Tracker& tracker);
-// Reads the library file at start-up (creating it empty when missing) and names the
-// song's instruments.
-void LoadBank(Tracker& tracker);
-// Writes the whole library back; editors call it after every change to the library.
-// False when the file could not be written: the failure has been reported then.
-bool SaveBank(Tracker& tracker);
 
 }  // namespace wavelorn::shell

@@ -2,6 +2,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "song/commands/commands.h"
+#include "tracker/instruments/instrument_library.h"
+#include "tracker/instruments/instruments_editor.h"
+#include "tracker/patterns/pattern_editor.h"
+#include "tracker/patterns/sequence_editor.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
@@ -119,16 +124,16 @@ void RunGuarded(Tracker& tracker, int command) {
 void RunCommand(Tracker& tracker, int command) {
   switch (command) {
     case kSequenceEditorCommand:
-      SequenceEditor(tracker);
+      patterns::SequenceEditor(tracker);
       break;
     case kPatternEditorCommand:
-      PatternEditor(tracker);
+      patterns::PatternEditor(tracker);
       break;
     case kInstrumentsEditorCommand:
-      InstrumentsEditor(tracker);
+      instruments::InstrumentsEditor(tracker);
       break;
     case kInstrumentLibraryCommand:
-      InstrumentLibrary(tracker);
+      instruments::InstrumentLibrary(tracker);
       break;
     case kPlayCommand:
       PlaySong(tracker);
@@ -137,16 +142,16 @@ void RunCommand(Tracker& tracker, int command) {
       StopSong(tracker);
       break;
     case kLoadCommand:
-      LoadCommand(tracker);
+      song::commands::LoadCommand(tracker);
       break;
     case kSaveCommand:
-      SaveCommand(tracker);
+      song::commands::SaveCommand(tracker);
       break;
     case kNewSongCommand:
-      NewSong(tracker);
+      song::commands::NewSong(tracker);
       break;
     case kOptionsCommand:
-      SongOptions(tracker);
+      song::commands::SongOptions(tracker);
       break;
     case kQuitCommand:
       QuitCommand(tracker);
