@@ -127,6 +127,19 @@ TEST(InstrumentLibrary, DeletingRenumbersAndWritesTheFile) {
   }
 }
 
+TEST(InstrumentLibrary, ADeleteThatCannotBeWrittenIsReportedAndKeptInMemory) {
+  LibrarySession s(3);
+  s.keys().Then([&] { s.failing.read_only.insert("WAVELORN.BNK"); });
+  Press(s, kF4);
+  Press(s, kAltD);
+  s.keys().Then([&] { EXPECT_EQ(s.host.TextAt(24, 26, 27), "Error saving WAVELORN.BNK!?"); });
+  Press(s, "x");
+  s.Run();
+  EXPECT_EQ(s.tracker.bank.BankCount, 2);
+  EXPECT_EQ(Line(s, 1), "  1 " + LibraryName(2)) << "the browser goes on";
+  EXPECT_EQ(s.Library(), LibraryFile(3)) << "the file keeps what it had";
+}
+
 TEST(InstrumentLibrary, DeletingTheOnlyEntryReturnsToTheMenu) {
   LibrarySession s(1);
   const auto menu = std::make_shared<std::vector<std::string>>();
