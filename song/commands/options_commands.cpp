@@ -5,7 +5,6 @@
 
 #include "platform/text_conversions.h"
 #include "song/commands/commands.h"
-#include "song/commands/commands.h"
 #include "song/commands/song_dialogs.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/screen/keyboard.h"
