@@ -14,8 +14,8 @@
 #include "platform/host/host_processes.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
-#include "tracker/sound/render/render_command.h"
 #include "tracker/shell/startup.h"
+#include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
 
 namespace {
