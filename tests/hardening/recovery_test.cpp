@@ -185,18 +185,23 @@ TEST(Recovery, TheGeneralHandlerWritesTheSongBeforeItsMessageWaits) {
   EXPECT_EQ(NoteOf(s.place.Read(copies[0])), 25);
 }
 
-TEST(Recovery, ALoadedOrSavedSongIsNotAChange) {
-  RecoverySession s;
-  s.dir.Write("loaded.hsc", {});
-  s.keys().Then([&] {
-    s.tracker.song.CurrentFileName = "loaded.hsc";
-    shell::RaiseError(s.tracker, 57);
-  });
-  s.keys().Type(" ");
-  s.Run();
-  EXPECT_EQ(s.exit_code, 1);
-  EXPECT_EQ(Copies(s.place), std::vector<std::string>{}) << "the song as started was not changed";
-  EXPECT_EQ(s.tracker.recovery.written_at_end, "");
+TEST(Recovery, AStartedOrNewSongIsNotAChange) {
+  for (const bool made_new : {false, true}) {
+    RecoverySession s;
+    if (made_new) {
+      s.Compose();
+      s.keys().Then([&] { s.tracker.song.SongTitle = "KEPT BY A NEW SONG"; });
+      s.keys().Key(Ctrl('N'));
+      s.keys().Type("YY");  // patterns, sequence and instruments erased
+    }
+    s.keys().Then([&] { shell::RaiseError(s.tracker, 57); });
+    s.keys().Type(" ");
+    s.Run();
+    EXPECT_EQ(s.exit_code, 1);
+    EXPECT_EQ(Copies(s.place), std::vector<std::string>{})
+        << "nothing unsaved, made new " << made_new;
+    EXPECT_EQ(s.tracker.recovery.written_at_end, "");
+  }
 }
 
 }  // namespace
