@@ -159,11 +159,15 @@ TEST_F(FrontEndOnPty, XtermSequencesBecomePcKeyCodes) {
   }
 }
 
-TEST_F(FrontEndOnPty, EscBeforeAKeyWithoutAnAltCodeIsDeliveredAsTwoKeys) {
+TEST_F(FrontEndOnPty, UnknownSequencesAreDroppedWholeAndALoneEscStaysFast) {
   Open();
-  Type("\x1b[");  // Esc, then "[" typed at once
+  Type("\x1b[99~");  // no key of any terminal
+  Type("\x1b[1~");   // Home as tmux sends it, which xterm's description does not list
+  EXPECT_EQ(NextKey(), keys::kHome);
+  const auto pressed = std::chrono::steady_clock::now();
+  Type("\x1b");
   EXPECT_EQ(NextKey(), keys::kEsc);
-  EXPECT_EQ(NextKey(), "[");
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(500));
   Type("ab");  // a burst: both keys, in order
   EXPECT_EQ(NextKey(), "a");
   EXPECT_EQ(NextKey(), "b");
