@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/host_names.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/shell/tracker.h"
 #include "tracker/sound/playback.h"
@@ -37,7 +37,7 @@ bool PassesFilter(const std::string& name, const std::string& upper_filter) {
 
 std::string ListName(const std::string& name) {
   const auto width = static_cast<size_t>(kListNameWidth);
-  std::string shown = platform::Utf8ToCp437(name);
+  std::string shown = platform::HostNameToScreen(name);
   if (shown.size() > width) {
     const size_t dot = shown.rfind('.');
     const bool keep_extension = dot != std::string::npos && dot > 0 && shown.size() - dot <= 4;

@@ -2,6 +2,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/host_names.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
@@ -41,7 +42,7 @@ void PrintCentredLine(Tracker& tracker, int row, const std::string& label,
 std::string DisplayName(const std::string& file_name) {
   const size_t slash = file_name.rfind('\\');
   if (slash == std::string::npos) return {};
-  return file_name.substr(slash + 1, 12);
+  return platform::HostNameToScreen(file_name.substr(slash + 1)).substr(0, 12);
 }
 
 void Redraw(Tracker& tracker) {
