@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,23 +23,27 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms]\n"
+    "usage: wavelorn [--tui] [--all-waveforms] [--colours 24bit|256|16|8]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
-    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n";
+    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
+    "  --colours MODE   the colours to send, for a terminal that claims too little or\n"
+    "                   too much: 24bit, 256, 16 or 8 (also: WAVELORN_COLOURS=MODE)\n";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-int RunInteractive(bool all_waveforms) {
+int RunInteractive(bool all_waveforms, std::optional<platform::ColourKind> colours) {
   platform::TextScreen screen;
   std::string error;
-  auto terminal = platform::TerminalFrontEnd::Open(screen, error);
+  platform::TerminalOptions options;
+  options.colours = colours;
+  auto terminal = platform::TerminalFrontEnd::Open(screen, error, options);
   if (!terminal) {
     std::cerr << "wavelorn: " << error << '\n';
     return 1;
@@ -58,20 +63,24 @@ int RunInteractive(bool all_waveforms) {
 
   auto tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
+  std::string last_words;
   try {
     shell::ProgramEntry(*tracker);
   } catch (const shell::ProgramEnd& end) {
     exit_code = end.exit_code;
+    last_words = end.message;
   }
-  std::string size_line;
-  if (screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50)) {
-    size_line = "The terminal must be at least 80x50; this one is " +
-                std::to_string(terminal->terminal_columns()) + "x" +
-                std::to_string(terminal->terminal_rows()) + ".";
+  const bool refused = screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
+  if (refused) {
+    last_words = "The terminal must be at least 80x50; this one is " +
+                 std::to_string(terminal->terminal_columns()) + "x" +
+                 std::to_string(terminal->terminal_rows()) + ".";
   }
   sound->Shutdown();
-  terminal->Shutdown(size_line);
-  if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  terminal->Shutdown(last_words);
+  // A program that never started has no sound to miss.
+  if (const auto& warning = sound->startup_warning(); warning && !refused)
+    std::cerr << *warning << '\n';
   return exit_code;
 }
 
@@ -84,9 +93,24 @@ int main(int argc, char** argv) {
                                     std::cout, std::cerr);
   }
   bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
-  for (const std::string& arg : args) {
+  std::optional<platform::ColourKind> colours;
+  if (const char* mode = std::getenv("WAVELORN_COLOURS"); mode != nullptr && *mode != '\0') {
+    colours = platform::ParseColourKind(mode);
+    if (!colours) {
+      std::cerr << "wavelorn: WAVELORN_COLOURS wants 24bit, 256, 16 or 8, not " << mode << '\n';
+      return 2;
+    }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--tui") continue;
-    if (arg == "--all-waveforms") {
+    if (arg == "--colours" || arg == "--colors") {
+      colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
+      if (!colours) {
+        std::cerr << "wavelorn: --colours wants 24bit, 256, 16 or 8\n" << kUsage;
+        return 2;
+      }
+    } else if (arg == "--all-waveforms") {
       all_waveforms = true;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
@@ -96,5 +120,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(all_waveforms);
+  return RunInteractive(all_waveforms, colours);
 }
