@@ -4,8 +4,8 @@
 
 #include "platform/host_names.h"
 #include "tracker/screen/keyboard.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {
@@ -91,7 +91,7 @@ void ReadDirectory(Tracker& tracker, std::string pattern, std::string filter) {
     } else if (PassesFilter(entry.name, filter)) {
       append(state.FileList, state.FileFullNames, state.FileCount, entry.name);
     }
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    shell::PollPlayback(tracker);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {
@@ -18,7 +18,7 @@ void GeneralHandler(Tracker& tracker, int number, std::string_view file_name) {
   screen::PrintLine(tracker, screen::NumberFormat(number));
   screen::PrintLine(tracker, "Press any key to return to operating system.");
   screen::WaitKey(tracker);
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   // The 50-row screen goes with the program; the message stays on the terminal.
   std::string message = std::string(kMessage) + " " + std::to_string(number);
   if (!file_name.empty()) message += " (" + std::string(file_name) + ")";
