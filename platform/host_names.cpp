@@ -32,39 +32,15 @@ std::vector<Piece> Pieces(std::string_view name) {
   std::vector<Piece> pieces;
   size_t i = 0;
   while (i < name.size()) {
-    const auto lead = static_cast<uint8_t>(name[i]);
-    size_t length = 1;
-    char32_t character = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      character = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      character = lead & 0x07;
-    } else if (lead >= 0x80) {
-      length = 0;  // a byte that starts no character
-    }
-    bool whole = length > 0 && i + length <= name.size();
-    for (size_t k = 1; whole && k < length; ++k) {
-      const auto next = static_cast<uint8_t>(name[i + k]);
-      whole = (next & 0xC0) == 0x80;
-      character = (character << 6) | (next & 0x3F);
-    }
-    // Overlong forms and surrogates are no characters either.
-    if (whole &&
-        ((length == 3 && (character < 0x800 || (character >= 0xD800 && character < 0xE000))) ||
-         (length == 4 && (character < 0x10000 || character > 0x10FFFF))))
-      whole = false;
-    if (!whole) {
+    const Utf8Character decoded = DecodeUtf8(name.substr(i));
+    if (!decoded.valid) {
+      // One placeholder for each byte that is no part of a character.
       pieces.push_back({name.substr(i, 1), kNamePlaceholder});
       ++i;
       continue;
     }
-    pieces.push_back({name.substr(i, length), ScreenCharacter(character)});
-    i += length;
+    pieces.push_back({name.substr(i, decoded.length), ScreenCharacter(decoded.character)});
+    i += decoded.length;
   }
   return pieces;
 }
@@ -98,6 +74,36 @@ std::string ScreenTextToHostName(std::string_view screen_text, std::string_view 
   }
   for (size_t i = count - suffix; i < count; ++i) host += pieces[i].bytes;
   return host;
+}
+
+Utf8Character DecodeUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  if (lead < 0x80) return {lead, 1, true};
+  size_t length = 0;
+  char32_t character = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    character = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    character = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    character = lead & 0x07;
+  } else {
+    return {0, 1, false};
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (k >= bytes.size()) return {};
+    const auto next = static_cast<uint8_t>(bytes[k]);
+    if ((next & 0xC0) != 0x80) return {0, k, false};
+    character = (character << 6) | (next & 0x3F);
+  }
+  const bool overlong = (length == 3 && character < 0x800) || (length == 4 && character < 0x10000);
+  const bool surrogate = character >= 0xD800 && character < 0xE000;
+  if (overlong || surrogate || character > 0x10FFFF) return {0, length, false};
+  return {character, length, true};
 }
 
 }  // namespace wavelorn::platform

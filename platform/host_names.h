@@ -23,4 +23,15 @@ std::string HostNameToScreen(std::string_view host_name);
 // typed on screen, is stored as UTF-8.
 std::string ScreenTextToHostName(std::string_view screen_text, std::string_view original = {});
 
+// One UTF-8 character from the start of `bytes`, as names and the terminal's input
+// carry them. `length` is 0 when the bytes end inside the character; `valid` is false
+// for a byte that starts no character (length 1), a character broken off by another
+// byte (the length up to it), an overlong form or a surrogate (its whole length).
+struct Utf8Character {
+  char32_t character = 0;
+  size_t length = 0;
+  bool valid = false;
+};
+Utf8Character DecodeUtf8(std::string_view bytes);
+
 }  // namespace wavelorn::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "platform/keyboard.h"
 
 namespace wavelorn::platform {
@@ -321,28 +322,14 @@ size_t KeySequenceDecoder::DecodeSequence(size_t start, bool alt, bool at_end,
 size_t KeySequenceDecoder::DecodeCharacterBytes(size_t start, bool alt, bool at_end,
                                                 std::deque<DecodedKey>& keys) {
   const std::string& s = pending_;
-  const auto lead = static_cast<uint8_t>(s[start]);
-  char32_t character = lead;
+  char32_t character = static_cast<uint8_t>(s[start]);
   size_t length = 1;
-  if (utf8_ && lead >= 0x80) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      character = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      character = lead & 0x07;
-    } else {
-      return start + 1;  // not the start of a UTF-8 character: dropped
-    }
-    if (start + length > s.size()) return at_end ? start + 1 : 0;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(s[start + k]);
-      if ((next & 0xC0) != 0x80) return start + k;  // broken: drop what came so far
-      character = (character << 6) | (next & 0x3F);
-    }
+  if (utf8_ && character >= 0x80) {
+    const Utf8Character decoded = DecodeUtf8(std::string_view(s).substr(start));
+    if (decoded.length == 0) return at_end ? start + 1 : 0;  // the rest is still on its way
+    if (!decoded.valid) return start + decoded.length;       // no character: dropped
+    character = decoded.character;
+    length = decoded.length;
   }
   if (auto key = DecodeCharacter(character, alt)) {
     keys.push_back(std::move(*key));

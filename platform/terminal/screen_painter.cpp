@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "platform/cp437.h"
 #include "platform/terminal/glyphs.h"
 
 namespace wavelorn::platform {
@@ -13,21 +14,6 @@ constexpr int kHidden = 0;
 constexpr int kUnderline = 1;
 constexpr int kBlock = 2;
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;  // code page 437 has nothing beyond the Basic Multilingual Plane
-}
-
 }  // namespace
 
 ScreenPainter::ScreenPainter(const TerminalCapabilities& capabilities, ColourKind kind, bool utf8)
@@ -37,7 +23,11 @@ ScreenPainter::ScreenPainter(const TerminalCapabilities& capabilities, ColourKin
     // A glyph the terminal's locale thinks is wide or invisible would shift the rest of
     // the row.
     if (utf8 && wcwidth(static_cast<wchar_t>(glyph)) != 1) glyph = U'?';
-    glyphs_[code] = utf8 ? Utf8(glyph) : std::string(1, static_cast<char>(glyph));
+    if (!utf8) {
+      glyphs_[code] = std::string(1, static_cast<char>(glyph));
+    } else {
+      glyphs_[code] = glyph == U'?' ? "?" : Cp437ToUtf8(static_cast<uint8_t>(code));
+    }
   }
 }
 

@@ -32,15 +32,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool Eventually(const std::function<bool()>& condition, double timeout_s = 10) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 class TerminalDemo : public ::testing::Test {
  protected:
   void SetUp() override {
