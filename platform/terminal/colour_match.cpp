@@ -223,7 +223,10 @@ TerminalPalette::TerminalPalette(ColourKind kind, const std::array<Rgb6, 16>& pa
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
       int chosen = foreground_[fg];
-      if (!candidates.empty()) {
+      // Text in its background's colour (a blinking character in its dark phase) must
+      // vanish into it, whatever the two halves of the palette were matched to.
+      if (rgb_[fg] == rgb_[bg]) chosen = background_[bg];
+      if (!candidates.empty() && !(rgb_[fg] == rgb_[bg])) {
         const Rgb8 behind = TerminalReference(background_[bg]);
         const int required = std::min(DistanceSquared(rgb_[fg], rgb_[bg]), kLegibleDistanceSquared);
         if (DistanceSquared(TerminalReference(chosen), behind) < required) {

@@ -92,6 +92,9 @@ TEST(ColourMatch, TheTrackerPaletteKeepsItsDistinctionsAndEveryPairStaysReadable
     EXPECT_FALSE(shown.red == shown.green && shown.green == shown.blue)
         << "colour " << colour << " turned grey";
   }
+  // A blinking character's dark phase is drawn in its background colour: it must vanish.
+  for (int colour = 0; colour < 8; ++colour)
+    EXPECT_EQ(indexed.Foreground(colour, colour), indexed.Background(colour)) << colour;
   // Regression: the title bar, 14 on 1, came out yellow on yellow in 8 colours.
   const TerminalPalette eight(ColourKind::kAnsi8, tracker);
   EXPECT_NE(eight.Foreground(14, 1).colour, eight.Background(1).colour);
