@@ -201,9 +201,16 @@ void KeySequenceDecoder::Flush(std::deque<DecodedKey>& keys) {
     if (used == 0) used = pending_.size();  // cannot happen at the end; never loop for ever
     pending_.erase(0, used);
   }
+  discarding_ = false;  // whatever comes after a pause is new
 }
 
 size_t KeySequenceDecoder::DecodeNext(bool at_end, std::deque<DecodedKey>& keys) {
+  if (discarding_) {
+    const auto b = static_cast<uint8_t>(pending_[0]);
+    if (IsParameterByte(b) || IsIntermediateByte(b)) return 1;
+    discarding_ = false;
+    if (IsFinalByte(b)) return 1;
+  }
   if (pending_[0] == kEsc) return DecodeEscape(at_end, keys);
   return DecodeCharacterBytes(0, false, at_end, keys);
 }
@@ -262,7 +269,10 @@ size_t KeySequenceDecoder::DecodeSequence(size_t start, bool alt, bool at_end,
       }
       return s.size();
     }
-    if (i - start > kLongestSequence) return i;
+    if (i - start > kLongestSequence) {
+      discarding_ = true;
+      return i;
+    }
     const auto b = static_cast<uint8_t>(s[i]);
     if (IsParameterByte(b)) continue;
     // rxvt ends its Shift forms with "$", which is otherwise an intermediate byte.

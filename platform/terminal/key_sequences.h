@@ -33,7 +33,7 @@ class KeySequenceDecoder {
 
   void Feed(std::string_view bytes, std::deque<DecodedKey>& keys);
   // Bytes wait that may be the start of a longer sequence.
-  bool pending() const { return !pending_.empty(); }
+  bool pending() const { return discarding_ || !pending_.empty(); }
   // Nothing more came: a waiting Esc is the Esc key, an unfinished sequence is dropped.
   void Flush(std::deque<DecodedKey>& keys);
 
@@ -49,6 +49,9 @@ class KeySequenceDecoder {
   size_t DecodeCharacterBytes(size_t start, bool alt, bool at_end, std::deque<DecodedKey>& keys);
 
   bool utf8_;
+  // A sequence ran on past any key's length: the rest of it, up to its final byte, is
+  // dropped as it comes.
+  bool discarding_ = false;
   std::string pending_;
   std::map<std::string, Named, std::less<>> learned_;
 };

@@ -115,6 +115,7 @@ TEST(KeySequences, OtherSequencesAreDroppedWholeNeverTurningIntoEscAndText) {
       {"\x1b[12\x1b[A", {{keys::kUp, 0}}},             // broken off by the next sequence
       {"\x1b\xC3\xA9", {{"\x82", 0}}},                 // Alt with a key that has no Alt code
       {"\x1b;", {{Extended(39), kAlt}}},
+      {"\x1b[" + std::string(100, '1') + ";5~x", {{"x", 0}}},  // longer than any key's
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode({c.sent}), c.keys) << Printable(c.sent);
