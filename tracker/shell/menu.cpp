@@ -4,6 +4,8 @@
 
 #include "platform/host_names.h"
 #include "song/commands/commands.h"
+#include "tracker/instruments/instrument_library.h"
+#include "tracker/instruments/instruments_editor.h"
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/sequence_editor.h"
 #include "tracker/screen/keyboard.h"
@@ -129,10 +131,10 @@ void RunCommand(Tracker& tracker, int command) {
       patterns::PatternEditor(tracker);
       break;
     case kInstrumentsEditorCommand:
-      InstrumentsEditor(tracker);
+      instruments::InstrumentsEditor(tracker);
       break;
     case kInstrumentLibraryCommand:
-      InstrumentLibrary(tracker);
+      instruments::InstrumentLibrary(tracker);
       break;
     case kPlayCommand:
       PlaySong(tracker);
@@ -147,10 +149,10 @@ void RunCommand(Tracker& tracker, int command) {
       song::commands::SaveCommand(tracker);
       break;
     case kNewSongCommand:
-      NewSongCommand(tracker);
+      song::commands::NewSong(tracker);
       break;
     case kOptionsCommand:
-      OptionsCommand(tracker);
+      song::commands::SongOptions(tracker);
       break;
     case kQuitCommand:
       QuitCommand(tracker);
