@@ -69,7 +69,8 @@ class EveryTerminal : public TrackerTerminal, public ::testing::WithParamInterfa
 TEST_P(EveryTerminal, TheCursorShowsKeysArriveAndThePromptComesRightBelowTheFarewell) {
   ASSERT_TRUE(Start(std::string("TERM=") + GetParam())) << tmux_.capture();
   ASSERT_TRUE(WaitForMenu()) << tmux_.capture();
-  EXPECT_EQ(Cursor().substr(0, 1), "0") << "the menu hides the cursor";
+  EXPECT_TRUE(Eventually([&] { return Cursor().substr(0, 1) == "0"; }))
+      << "the menu hides the cursor";
 
   ASSERT_TRUE(Keys({"F2"}, "P A T T E R N   E D I T O R")) << tmux_.capture();
   EXPECT_TRUE(Eventually([&] { return Cursor() == "1 8 7"; })) << Cursor();
