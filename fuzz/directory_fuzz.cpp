@@ -1,6 +1,6 @@
 // The file selector over directories of odd names: bytes that are not UTF-8, names of
-// up to 255 bytes, thousands of entries, driven by arbitrary keys. The lists keep
-// within their room and their 12 columns, and a chosen file is one that was listed.
+// up to 255 bytes, thousands of entries, driven by arbitrary keys. The lists hold the
+// directory within their 12 columns, and a chosen file is one that was listed.
 //
 // Input: one byte, the number of key bytes at the end; then entry records of a flags
 // byte (bit 7: a directory), a name length, a repeat count (times 16) and the name's
@@ -63,14 +63,15 @@ std::vector<platform::DirectoryEntry> Entries(const uint8_t* data, size_t size) 
     at += 3;
     std::string name;
     for (size_t i = 0; i < length && at < size; ++i, ++at) {
-      // A host name holds neither a separator nor a character 0.
-      if (data[at] != '/' && data[at] != 0) name += static_cast<char>(data[at]);
+      // A host name holds neither a separator nor a character 0; the host lists no
+      // name with a backslash, which no DOS-style name could reach.
+      if (data[at] != '/' && data[at] != 0 && data[at] != '\\') name += static_cast<char>(data[at]);
     }
-    if (name.empty()) continue;
+    if (name.empty() || name == ".") continue;
     for (int copy = 0; copy < repeat && entries.size() < kMostEntries; ++copy) {
       std::string numbered = copy == 0 ? name : std::to_string(copy) + name;
       if (numbered.size() > 255) numbered.resize(255);
-      entries.push_back({numbered, is_directory});
+      entries.push_back({numbered, is_directory || numbered == ".."});
     }
   }
   // A directory holds each name once, sorted as the host lists it.
@@ -93,11 +94,18 @@ const std::array<std::string, 16> kKeys = {
     platform::keys::kEsc,  platform::keys::kEnter,
 };
 
-void CheckLists(const selector::SelectorState& state) {
-  fuzz::Check(state.FileCount >= 0 && state.FileCount <= selector::kMaxListedFiles,
-              "the file list keeps within its room");
-  fuzz::Check(state.DirCount >= 0 && state.DirCount <= selector::kMaxListedDirs,
-              "the directory list keeps within its room");
+// The lists hold the whole directory (less "." and files of other kinds), and every
+// name shows 12 characters wide.
+void CheckLists(const selector::SelectorState& state, size_t entries) {
+  fuzz::Check(state.FileCount >= 0 && state.DirCount >= 0 &&
+                  static_cast<size_t>(state.FileCount + state.DirCount) <= entries + 1,
+              "the lists hold no more than the directory");
+  fuzz::Check(state.FileList.size() > static_cast<size_t>(state.FileCount) &&
+                  state.FileFullNames.size() > static_cast<size_t>(state.FileCount),
+              "the file list has room for its entries");
+  fuzz::Check(state.DirList.size() > static_cast<size_t>(state.DirCount) &&
+                  state.DirFullNames.size() > static_cast<size_t>(state.DirCount),
+              "the directory list has room for its entries");
   for (int i = 1; i <= state.FileCount; ++i)
     fuzz::Check(state.FileList[i].size() == selector::kListNameWidth, "file names are 12 wide");
   for (int i = 1; i <= state.DirCount; ++i)
@@ -110,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t key_count = std::min<size_t>(data[0], size - 1);
   const size_t entry_bytes = size - 1 - key_count;
-  OddDirectories files(Entries(data + 1, entry_bytes));
+  std::vector<platform::DirectoryEntry> entries = Entries(data + 1, entry_bytes);
+  const size_t entry_count = entries.size();
+  OddDirectories files(std::move(entries));
 
   auto host = std::make_unique<platform::HeadlessPlatform>();
   host->platform.files = &files;
@@ -125,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     selector::FileSelector(*tracker, 15, 13, result);
   } catch (const platform::ScriptEnded&) {
   }
-  CheckLists(tracker->selector);
+  CheckLists(tracker->selector, entry_count);
   if (!result.empty()) {
     const size_t slash = result.rfind('\\');
     fuzz::Check(slash != std::string::npos, "a chosen file has a directory");

@@ -1,5 +1,5 @@
 // A real directory of odd names through the real selector: thousands of entries, names
-// whose bytes are not UTF-8, names of 255 bytes. The selector lists what fits, and each
+// whose bytes are not UTF-8, names of 255 bytes. The selector lists them all, and each
 // odd name opens the song it names.
 
 #include <gtest/gtest.h>
@@ -45,8 +45,8 @@ TEST(OddDirectory, ThousandsOfEntriesAndNamesThatAreNotUtf8Or255BytesLong) {
   };
   press({kF9, kTab, kDown, kEnter, kEnter});  // into "odd", the first file
   s.keys().Then([&] {
-    EXPECT_EQ(s.tracker.selector.FileCount, 255) << "the list holds what fits";
-    EXPECT_EQ(s.tracker.selector.DirCount, 64) << "\"..\" and 63 of the 100 subdirectories";
+    EXPECT_EQ(s.tracker.selector.FileCount, 3002) << "every song file";
+    EXPECT_EQ(s.tracker.selector.DirCount, 101) << "\"..\" and the 100 subdirectories";
     EXPECT_EQ(s.tracker.song.SongTitle.substr(0, 9), "NOT UTF-8");
     EXPECT_EQ(s.tracker.song.CurrentFileName, s.dir.Dos("odd\\" + not_utf8));
   });

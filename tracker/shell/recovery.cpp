@@ -75,7 +75,7 @@ void MarkSongClean(Tracker& tracker) {
 }
 
 void RecoveryIdle(Tracker& tracker) {
-  if (tracker.platform.recovery == nullptr) return;
+  if (tracker.platform.recovery == nullptr || tracker.recovery.clean_hash == 0) return;
   RecoveryState& recovery = tracker.recovery;
   const double now_s = tracker.platform.clock->PreciseTimeOfDaySeconds();
   if (recovery.last_look_s >= 0 && recovery.changed) {
@@ -105,7 +105,8 @@ void RecoveryIdle(Tracker& tracker) {
 }
 
 void RecoverAtEnd(Tracker& tracker) {
-  if (tracker.platform.recovery == nullptr) return;
+  // Before start-up has set the song up, there is no work of the musician's to keep.
+  if (tracker.platform.recovery == nullptr || tracker.recovery.clean_hash == 0) return;
   const std::vector<uint8_t> image = SongImage(tracker.song);
   const uint64_t hash = HashOf(image);
   if (hash == tracker.recovery.clean_hash) return;

@@ -68,6 +68,8 @@ void Initialise(Tracker& tracker) {
   sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   tracker.song.InitialTempo = 1;
   tracker.song.SongTitle = "Untitled";
+  // The song as it starts is no work of the musician's, even if start-up fails later on.
+  MarkSongClean(tracker);
   patterns::DrawScreenLayout(tracker, 0);
   BuildNoteNameTable(tracker);
   tracker.texts.PianoKeyMap = std::string("Q2W3ER5T6Y7UI9O0P[=]") + '\b' + '\\';
@@ -75,7 +77,6 @@ void Initialise(Tracker& tracker) {
   song::commands::LoadBank(tracker);
   tracker.CurrentOctave = 3;
   sound::FillChannelRegisterMap(tracker.playback);
-  MarkSongClean(tracker);
 }
 
 void PrepareKeyTexts(Tracker& tracker) {
