@@ -186,21 +186,27 @@ TEST(Recovery, TheGeneralHandlerWritesTheSongBeforeItsMessageWaits) {
 }
 
 TEST(Recovery, AStartedOrNewSongIsNotAChange) {
-  for (const bool made_new : {false, true}) {
+  enum class Way { kStarted, kMadeNew, kStartUpFailed };
+  for (const Way way : {Way::kStarted, Way::kMadeNew, Way::kStartUpFailed}) {
     RecoverySession s;
-    if (made_new) {
+    if (way == Way::kMadeNew) {
       s.Compose();
       s.keys().Then([&] { s.tracker.song.SongTitle = "KEPT BY A NEW SONG"; });
       s.keys().Key(Ctrl('N'));
       s.keys().Type("YY");  // patterns, sequence and instruments erased
     }
-    s.keys().Then([&] { shell::RaiseError(s.tracker, 57); });
+    if (way == Way::kStartUpFailed) {
+      // The library is a directory: reading it ends the program at start-up.
+      std::filesystem::create_directory(s.dir.File("WAVELORN.BNK"));
+    } else {
+      s.keys().Then([&] { shell::RaiseError(s.tracker, 57); });
+    }
     s.keys().Type(" ");
     s.Run();
-    EXPECT_EQ(s.exit_code, 1);
-    EXPECT_EQ(Copies(s.place), std::vector<std::string>{})
-        << "nothing unsaved, made new " << made_new;
-    EXPECT_EQ(s.tracker.recovery.written_at_end, "");
+    const int case_number = static_cast<int>(way);
+    EXPECT_EQ(s.exit_code, 1) << case_number;
+    EXPECT_EQ(Copies(s.place), std::vector<std::string>{}) << "nothing unsaved: " << case_number;
+    EXPECT_EQ(s.tracker.recovery.written_at_end, "") << case_number;
   }
 }
 
