@@ -127,6 +127,8 @@ bool WriteSongCopy(const char* directory, const char* stem, const uint8_t* bytes
   scratch.Append(directory);
   scratch.Append("/.recovering-");
   scratch.AppendNumber(static_cast<unsigned long>(getpid()));
+  // The signal handler's own, apart from a periodic copy it may have interrupted.
+  if (at_end) scratch.Append(kEndedMark);
   if (!scratch.ok()) return false;
   unlink(scratch.c_str());  // a leftover of an earlier process of the same number
   FileDescriptor fd(open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
