@@ -117,12 +117,29 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// Makes the directory and those above it that are missing, for the owner alone.
+// Async-signal-safe: mkdir and stat only.
+bool MakeDirectories(const char* directory) {
+  FixedText part;
+  for (const char* at = directory; *at != '\0'; ++at) {
+    if (*at == '/' && at != directory) {
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    part.Append(std::string_view(at, 1));
+  }
+  if (!part.ok() || (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)) return false;
+  struct stat info {};
+  return stat(directory, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Writes a copy of the song as DIRECTORY/STEM-STAMP[-N][-ended].hsc, the stamp of
 // `moment`, N from `first_number` on (1 stands for none); `path` receives its name.
 // Async-signal-safe: open, write, fsync, link, unlink and close only.
 bool WriteSongCopy(const char* directory, const char* stem, const uint8_t* bytes, size_t size,
                    time_t moment, long utc_offset_s, int first_number, bool at_end,
                    FixedText& path) {
+  // Made only now: no copy, no directory of ours in the user's home.
+  if (!MakeDirectories(directory)) return false;
   FixedText scratch;
   scratch.Append(directory);
   scratch.Append("/.recovering-");
@@ -176,16 +193,6 @@ std::string SafeStem(std::string_view stem) {
   }
   if (!safe.empty() && safe[0] == '.') safe[0] = '_';
   return safe.empty() ? "untitled" : safe;
-}
-
-bool MakeDirectories(const std::string& directory) {
-  for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    const std::string part = directory.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat info {};
-  return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // A copy made while running: STEM- then "YYYYMMDD-HHMMSS", maybe "-N", then ".hsc".
@@ -286,7 +293,7 @@ std::string HostRecoveryStore::DefaultDirectory() {
 
 void HostRecoveryStore::KeepForEnd(std::span<const uint8_t> song_file, std::string_view stem) {
   if (g_end.owner != this) return;
-  if (song_file.empty() || song_file.size() > kMostSongBytes || !MakeDirectories(directory_)) {
+  if (song_file.empty() || song_file.size() > kMostSongBytes) {
     g_end.active = -1;
     return;
   }
@@ -302,7 +309,7 @@ void HostRecoveryStore::KeepForEnd(std::span<const uint8_t> song_file, std::stri
 
 std::string HostRecoveryStore::WriteCopy(std::span<const uint8_t> song_file, std::string_view stem,
                                          bool at_end) {
-  if (directory_.empty() || !MakeDirectories(directory_)) return {};
+  if (directory_.empty()) return {};
   const std::string safe = SafeStem(stem);
   const time_t moment = Now();
   const long utc_offset_s = UtcOffsetNow();
