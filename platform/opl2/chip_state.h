@@ -8,6 +8,7 @@
 // The register offset of a slot is 8 * (s / 6) + s % 6.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -108,9 +109,12 @@ struct ChipState {
   Timer timer2;
   uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
 
-  // Envelope counter (see the envelope rules): parity, counter, latched Z and Q.
+  // Envelope counter (see the envelope rules): parity, counter, latched Z and Q. When
+  // the 18-bit counter wraps, the die keeps the overflow and adds it in the following
+  // step, so the value after 0 is 2: `eg_carry` is that overflow, waiting.
   uint32_t eg_parity = 0;
   uint32_t eg_counter = 0;
+  uint32_t eg_carry = 0;
   uint32_t eg_z = 0;
   uint32_t eg_q = 0;
 
@@ -152,6 +156,33 @@ inline const uint8_t* EnvelopeSteps(const ChipState& chip) {
                                            static_cast<int>(chip.eg_z),
                                            static_cast<int>(chip.eg_q))]
       .data();
+}
+
+inline constexpr uint32_t kEnvelopeCounterMask = (1u << 18) - 1;
+
+// Moves the envelope counter on by `moves` steps (fewer than 2^18), each step as the die
+// makes it: one up, and one more in the step after a wrap to 0.
+inline void StepEnvelopeCounter(ChipState& chip, uint32_t moves) {
+  if (moves == 0) return;
+  // A carry waiting is only ever on a counter of 0, so this cannot wrap twice.
+  uint32_t next = chip.eg_counter + chip.eg_carry + moves;
+  chip.eg_carry = 0;
+  if (next > kEnvelopeCounterMask) {
+    next &= kEnvelopeCounterMask;
+    if (next == 0) {
+      chip.eg_carry = 1;  // the wrap was the last step: its carry goes into the next one
+    } else {
+      ++next;
+    }
+  }
+  chip.eg_counter = next;
+}
+
+// Latches Z and Q from the counter as the samples with parity 1 read it.
+inline void LatchEnvelopeCounter(ChipState& chip) {
+  const uint32_t c = chip.eg_counter;
+  chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
+  chip.eg_q = c & 3;
 }
 
 inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }

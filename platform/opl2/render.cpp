@@ -223,10 +223,8 @@ void TickTimer(Timer& timer, bool& overflow) {
 
 void AdvanceCounters(ChipState& chip) {
   if (chip.eg_parity) {
-    const uint32_t c = chip.eg_counter;
-    chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
-    chip.eg_q = c & 3;
-    chip.eg_counter = (c + 1) & 0x3FFFF;
+    LatchEnvelopeCounter(chip);
+    StepEnvelopeCounter(chip, 1);
   }
   chip.eg_parity ^= 1;
 

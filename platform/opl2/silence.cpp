@@ -147,10 +147,9 @@ void AdvanceCounters(ChipState& chip, size_t count) {
   // The envelope counter moves on the samples that start at parity 1: every other one.
   const uint32_t moves = static_cast<uint32_t>(chip.eg_parity ? (count + 1) / 2 : count / 2);
   if (moves > 0) {
-    const uint32_t c = (chip.eg_counter + moves - 1) & 0x3FFFF;
-    chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
-    chip.eg_q = c & 3;
-    chip.eg_counter = (chip.eg_counter + moves) & 0x3FFFF;
+    StepEnvelopeCounter(chip, moves - 1);
+    LatchEnvelopeCounter(chip);
+    StepEnvelopeCounter(chip, 1);
   }
   chip.eg_parity ^= static_cast<uint32_t>(count & 1);
 
