@@ -24,6 +24,16 @@ inline constexpr int kChannelCount = 9;
 constexpr int ModulatorSlot(int channel) { return (channel / 3) * 6 + channel % 3; }
 constexpr int CarrierSlot(int channel) { return ModulatorSlot(channel) + 3; }
 
+// The last slot of the pass: channel 8's carrier, the top cymbal in rhythm mode. The die
+// makes its output heard a sample after the slot's pass, like the other carriers of
+// channels 6-8, but a 0xBD write reaches that slot while the pass before is still on it,
+// so the cymbal's key bit acts a pass early. We run this slot one sample behind the
+// others: in sample n it computes its pass n-1 (with that pass's counters, registers and
+// modulator output), which the key written before n can still reach, and its output goes
+// straight into sample n. Everything else it receives one sample later than the other
+// slots do.
+inline constexpr int kLaggingSlot = CarrierSlot(8);
+
 enum EnvelopeState : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
 
 inline constexpr uint32_t kPhaseMask = (1u << 19) - 1;
@@ -82,6 +92,16 @@ struct Slot {
   bool operator==(const Slot&) const = default;
 };
 
+// The part of a register write that acts `stage` samples after the bus delivered it.
+struct LatePart {
+  uint64_t sample = 0;  // the sample before which it acts
+  uint8_t reg = 0;
+  uint8_t value = 0;
+  uint8_t stage = 0;
+
+  bool operator==(const LatePart&) const = default;
+};
+
 struct Timer {
   uint8_t preset = 0;
   uint8_t count = 0;
@@ -124,13 +144,13 @@ struct ChipState {
   uint32_t tremolo_position = 0;
   uint16_t am_value = 0;
   uint32_t vibrato_counter = 0;
-  uint32_t vibrato_position = 0;
+  uint32_t vibrato_position = 0;  // as every slot but the lagging one sees it
 
   uint32_t noise = 0;  // 23-bit LFSR as the hi-hat's slot of this sample reads it
 
-  // What the rhythm voices see of the previous sample.
+  // What the lagging slot sees of the previous sample: the hi-hat's phase and the shared
+  // counters.
   uint32_t hh_previous_phase10 = 0;
-  uint32_t tc_previous_phase10 = 0;
   const uint8_t* previous_steps = nullptr;
   uint16_t previous_am_value = 0;
   uint8_t previous_csm_key = 0;
@@ -140,10 +160,11 @@ struct ChipState {
   uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
 
   BusQueue bus;
-  // A write reaches some parts of the chip one sample after the others; this is it,
-  // waiting for its late part.
-  PendingWrite late_write;
-  bool has_late_write = false;
+  // A write reaches some parts of the chip one or two samples after the others: these are
+  // its parts still to come, oldest write first (a write is followed by at most two, and
+  // writes are more than a sample apart).
+  std::array<LatePart, 4> late_parts{};
+  size_t late_part_count = 0;
 
   // Field by field: what the chip's tests compare two chips by.
   bool operator==(const ChipState&) const = default;
@@ -185,6 +206,11 @@ inline void LatchEnvelopeCounter(ChipState& chip) {
   chip.eg_q = c & 3;
 }
 
+// The vibrato position a slot sees: the lagging slot sees the previous sample's.
+inline uint32_t VibratoPosition(const ChipState& chip, int slot) {
+  return slot == kLaggingSlot ? ((chip.vibrato_counter - 1) & 8191) >> 10 : chip.vibrato_position;
+}
+
 inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
 
 // The phase bit 9 that the hi-hat and the top cymbal of rhythm mode derive from the two
@@ -195,10 +221,9 @@ inline int32_t RhythmRing(uint32_t hh, uint32_t tc) {
 
 // Register decoding (registers.cpp).
 void ResetState(ChipState& chip);
-enum class WritePart { kEarly, kLate };
-// Applies the part of a write that acts now (kEarly, at the sample the bus delivers it)
-// or one sample later (kLate). For kEarly, returns whether a late part follows.
-bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part);
+// Applies the part of a write that acts `stage` (0, 1 or 2) samples after the bus
+// delivered it. For stage 0, returns the later stages that have a part: bit k for stage k.
+uint8_t ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, int stage);
 void UpdateIncrement(ChipState& chip, int slot);
 // The tremolo attenuation after its position or depth changed.
 void UpdateTremolo(ChipState& chip);

@@ -23,6 +23,7 @@ constexpr int kHiHatSlot = ModulatorSlot(7);
 constexpr int kSnareSlot = CarrierSlot(7);
 constexpr int kTomSlot = ModulatorSlot(8);
 constexpr int kCymbalSlot = CarrierSlot(8);
+static_assert(kCymbalSlot == kLaggingSlot);
 
 // The shared counters as the slots of one sample see them.
 struct Frame {
@@ -97,17 +98,17 @@ inline void CheckEnvelope(ChipState& chip, const Frame& frame, SlotSample& out) 
   }
 }
 
-// Envelopes and phases of every slot for this sample. The top cymbal of rhythm mode
-// runs on the previous sample's shared counters.
-inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_frame,
+// Envelopes and phases of every slot for this sample. The lagging slot runs on the
+// previous sample's shared counters.
+inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& lagging_frame,
                      SlotSample& out) {
   SlotLanes& lanes = chip.lanes;
   for (int i = 0; i < kLanes; ++i) out.attenuation8[i] = Attenuation8(lanes, i, frame.am);
-  out.attenuation8[kCymbalSlot] = Attenuation8(lanes, kCymbalSlot, cymbal_frame.am);
+  out.attenuation8[kLaggingSlot] = Attenuation8(lanes, kLaggingSlot, lagging_frame.am);
   for (int i = 0; i < kLanes; ++i) out.audible[i] = lanes.audible[i];
   // Most slots in most samples take no envelope step and change nothing.
   [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
-    (CheckEnvelope<kSlot>(chip, kSlot == kCymbalSlot ? cymbal_frame : frame, out), ...);
+    (CheckEnvelope<kSlot>(chip, kSlot == kLaggingSlot ? lagging_frame : frame, out), ...);
   }
   (std::make_integer_sequence<int, kSlotCount>{});
   for (int i = 0; i < kLanes; ++i) {
@@ -137,20 +138,24 @@ inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample
 }
 
 // One two-operator channel. The carriers of channels 6-8 reach the output one sample
-// after everything else.
+// after everything else; the lagging carrier of channel 8 gets there by computing the
+// sample before, from its modulator's output of that sample.
 template <int kChannel>
 inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_sum,
                           int32_t& late_sum) {
   constexpr int m = ModulatorSlot(kChannel);
   constexpr int c = CarrierSlot(kChannel);
+  constexpr bool kLagging = c == kLaggingSlot;
   const Tables& tables = *chip.tables;
+  const int32_t mod_before = chip.slots[m].out_prev1;
   const int32_t mod_out = ModulatorOutput(tables, chip.slots[m], in, m);
   const Slot& car = chip.slots[c];
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
-  const uint32_t modulation = static_cast<uint32_t>(mod_out & ~car.connection_mask);
+  const uint32_t modulation =
+      static_cast<uint32_t>((kLagging ? mod_before : mod_out) & ~car.connection_mask);
   const int32_t car_out = Output(tables, car.wave, in.phase10[c] + modulation, in.attenuation8[c]);
   now_sum += mod_out & chip.slots[m].connection_mask & in.audible[m];
-  if constexpr (kChannel < 6) {
+  if constexpr (kChannel < 6 || kLagging) {
     now_sum += car_out & in.audible[c];
   } else {
     late_sum += car_out & in.audible[c];
@@ -168,11 +173,11 @@ inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_s
 // noise. Every rhythm output counts twice.
 //
 // Timing, as the die shows it: the hi-hat's slot comes before the top cymbal's, so the
-// hi-hat sees the cymbal's phase of the previous sample. The top cymbal is evaluated a
-// sample ahead of its place in the mix: it uses the previous sample's hi-hat phase and
-// shared counters, and unlike the other carriers of channels 6-8 its output is not
-// delayed. The noise register steps once per slot, so the snare drum, three slots after
-// the hi-hat, reads it three steps later.
+// hi-hat sees the cymbal's phase of the previous pass, and the cymbal the hi-hat's of its
+// own pass. The cymbal is the lagging slot: in sample n it computes pass n-1, so its
+// phase is already the one the hi-hat of pass n reads, and it takes the hi-hat's phase
+// of the previous sample. The noise register steps once per slot, so the snare drum,
+// three slots after the hi-hat, reads it three steps later.
 void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
   const Tables& tables = *chip.tables;
   auto& s = chip.slots;
@@ -186,7 +191,7 @@ void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32
 
   const uint32_t hh_own = in.phase10[kHiHatSlot];
   const uint32_t tc_own = in.phase10[kCymbalSlot];
-  const int32_t hh_ring = RhythmRing(hh_own, chip.tc_previous_phase10);
+  const int32_t hh_ring = RhythmRing(hh_own, tc_own);
   const int32_t tc_ring = RhythmRing(chip.hh_previous_phase10, tc_own);
   const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
   const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
@@ -234,12 +239,14 @@ void AdvanceCounters(ChipState& chip) {
     UpdateTremolo(chip);
   }
   chip.vibrato_counter = (chip.vibrato_counter + 1) & 8191;
-  const uint32_t vibrato_position = chip.vibrato_counter >> 10;
-  if (vibrato_position != chip.vibrato_position) {
-    chip.vibrato_position = vibrato_position;
+  const uint32_t vibrato_step = chip.vibrato_counter & 1023;
+  if (vibrato_step == 0) {
+    chip.vibrato_position = chip.vibrato_counter >> 10;
     for (int i = 0; i < kSlotCount; ++i) {
-      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
+      if (chip.slots[i].vibrato && i != kLaggingSlot) UpdateIncrement(chip, i);
     }
+  } else if (vibrato_step == 1 && chip.slots[kLaggingSlot].vibrato) {
+    UpdateIncrement(chip, kLaggingSlot);  // the lagging slot's vibrato steps a sample later
   }
 
   // The noise register steps once per slot; never all zero once running.
@@ -260,7 +267,7 @@ inline int16_t RenderSample(ChipState& chip) {
   const Frame frame{EnvelopeSteps(chip), chip.am_value, chip.csm_key};
   const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
   SlotSample in;
-  RunSlots(chip, frame, chip.rhythm ? previous : frame, in);
+  RunSlots(chip, frame, previous, in);
 
   int32_t now_sum = 0;
   int32_t late_sum = 0;
@@ -271,7 +278,6 @@ inline int16_t RenderSample(ChipState& chip) {
     RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, kChannelCount>{});
   }
   chip.hh_previous_phase10 = in.phase10[kHiHatSlot];
-  chip.tc_previous_phase10 = in.phase10[kCymbalSlot];
   chip.previous_steps = frame.steps;
   chip.previous_am_value = frame.am;
   chip.previous_csm_key = frame.csm_key;

@@ -98,15 +98,14 @@ void AdvanceHistories(ChipState& chip, size_t count) {
   if (!chip.rhythm) return;
   Slot& hh = chip.slots[kHiHatSlot];
   const bool hh_sine = hh.waveform == 0;
-  SetHistory(hh, DirectHistory(hh, count, [&](size_t k) {
-               // The hi-hat reads the top cymbal's phase of the sample before.
-               const uint32_t tc_before = k == 0 ? chip.tc_previous_phase10
-                                                 : Phase10At(lanes.phase[kCymbalSlot],
-                                                             lanes.increment[kCymbalSlot], k - 1);
-               const uint32_t hh_own =
-                   Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
-               return hh_sine ? -RhythmRing(hh_own, tc_before) : 0;
-             }));
+  SetHistory(
+      hh, DirectHistory(hh, count, [&](size_t k) {
+        // The top cymbal's slot lags a sample: its phase is the one of the pass
+        // before, which the hi-hat reads.
+        const uint32_t tc = Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], k);
+        const uint32_t hh_own = Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
+        return hh_sine ? -RhythmRing(hh_own, tc) : 0;
+      }));
   Slot& tom = chip.slots[kTomSlot];
   SetHistory(tom, DirectHistory(tom, count, [&](size_t k) {
                return SilentOutput(tom.waveform == 0,
@@ -159,13 +158,17 @@ void AdvanceCounters(ChipState& chip, size_t count) {
     chip.tremolo_position = static_cast<uint32_t>((chip.tremolo_position + tremolo / 64) % 210);
     UpdateTremolo(chip);
   }
+  const uint32_t lagging_position = VibratoPosition(chip, kLaggingSlot);
   chip.vibrato_counter = static_cast<uint32_t>((chip.vibrato_counter + count) & 8191);
   const uint32_t vibrato_position = chip.vibrato_counter >> 10;
   if (vibrato_position != chip.vibrato_position) {
     chip.vibrato_position = vibrato_position;
     for (int i = 0; i < kSlotCount; ++i) {
-      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
+      if (chip.slots[i].vibrato && i != kLaggingSlot) UpdateIncrement(chip, i);
     }
+  }
+  if (VibratoPosition(chip, kLaggingSlot) != lagging_position && chip.slots[kLaggingSlot].vibrato) {
+    UpdateIncrement(chip, kLaggingSlot);
   }
 
   const bool timer1_overflow = AdvanceTimer(chip.timer1, TimerTicks(chip.sample_count, count, 4));
@@ -181,8 +184,6 @@ void SkipRun(ChipState& chip, size_t count) {
   SlotLanes& lanes = chip.lanes;
   chip.hh_previous_phase10 =
       Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], count - 1);
-  chip.tc_previous_phase10 =
-      Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], count - 1);
   const auto samples = static_cast<uint32_t>(count);
   for (int i = 0; i < kLanes; ++i)
     lanes.phase[i] = (lanes.phase[i] + samples * lanes.increment[i]) & kPhaseMask;
@@ -216,10 +217,12 @@ size_t SkipSilence(ChipState& chip, size_t count) {
   }
   size_t done = 0;
   while (done < count) {
-    // Vibrato changes the increments at the end of each of its steps.
-    const size_t to_vibrato_step =
-        kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
-    const size_t run = std::min(count - done, to_vibrato_step);
+    // Vibrato changes the increments at the end of each of its steps, the lagging
+    // slot's a sample after the others'.
+    const size_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
+    const size_t to_vibrato_step = kVibratoStepSamples - into_step;
+    const size_t to_lagging_step = into_step == 0 ? 1 : kVibratoStepSamples + 1 - into_step;
+    const size_t run = std::min({count - done, to_vibrato_step, to_lagging_step});
     SkipRun(chip, run);
     done += run;
   }

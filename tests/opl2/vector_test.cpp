@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                           VectorCase{"13-rhythm", 0}, VectorCase{"14-rhythm-hihat", 0},
                           VectorCase{"15-reset-burst", 0},
                           VectorCase{"16-unused-channel-addresses", 0},
-                          VectorCase{"17-envelope-counter-wrap", 0}),
+                          VectorCase{"17-envelope-counter-wrap", 0},
+                          VectorCase{"18-rhythm-long", 0}),
         ::testing::Values(Path::kSkipping, Path::kPerSample)),
     [](const ::testing::TestParamInfo<std::tuple<VectorCase, Path>>& param_info) {
       std::string name = std::get<0>(param_info.param).name;
