@@ -7,6 +7,7 @@
 //   12-14 modulators of channels 6-8, 15-17 their carriers.
 // The register offset of a slot is 8 * (s / 6) + s % 6.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -50,17 +51,27 @@ inline constexpr int kLanes = 24;
 struct SlotLanes {
   alignas(16) std::array<uint32_t, kLanes> phase{};      // 19-bit phase accumulator
   alignas(16) std::array<uint32_t, kLanes> increment{};  // per sample, vibrato included
-  // Mask applied to the phase before this sample's increment: 0 on a retrigger.
-  alignas(16) std::array<uint32_t, kLanes> keep_phase{};
-  alignas(16) std::array<int32_t, kLanes> audible{};  // all ones unless the envelope is silent
-  alignas(16) std::array<uint16_t, kLanes> level{};   // envelope level, 0..511
+  // All ones when the output enters the sum: unless the envelope is silent, and also from
+  // silence in the sample of a restart (a key on in release).
+  alignas(16) std::array<int32_t, kLanes> audible{};
+  alignas(16) std::array<uint16_t, kLanes> level{};             // envelope level, 0..511
   alignas(16) std::array<uint16_t, kLanes> attenuation_base{};  // 4 * TL + key-scale attenuation
   alignas(16) std::array<uint16_t, kLanes> am_mask{};           // 0xFFFF when tremolo applies
-  alignas(16) std::array<uint8_t, kLanes> current_rate{};       // rate index of the present state
+  // 8 x the total attenuation (level, base and tremolo, clamped at 511): what an output
+  // adds to its log value. Kept by UpdateAttenuation8 whenever one of its parts changes.
+  alignas(16) std::array<uint16_t, kLanes> attenuation8{};
+  alignas(16) std::array<uint8_t, kLanes> current_rate{};  // rate index of the present state
   // Nonzero when the envelope may change this sample even without a rate step: attack,
   // a key that disagrees with the state, decay at the sustain level, a silent level not
   // yet forced to 511. Kept by RefreshEnvelopeFlags.
   alignas(16) std::array<uint8_t, kLanes> attention{};
+
+  // The same for all slots but the lagging one at once, so that a sample in which no
+  // envelope can change is seen at one glance: how many slots use each rate index, the
+  // indices in use (a bit each), and the slots that need attention (a bit each).
+  std::array<uint8_t, 64> rate_users{};
+  uint64_t rates_in_use = 0;
+  uint32_t attention_slots = 0;
 
   bool operator==(const SlotLanes&) const = default;
 };
@@ -151,7 +162,7 @@ struct ChipState {
   // What the lagging slot sees of the previous sample: the hi-hat's phase and the shared
   // counters.
   uint32_t hh_previous_phase10 = 0;
-  const uint8_t* previous_steps = nullptr;
+  int previous_counter_state = 0;  // index into Tables::envelope_step
   uint16_t previous_am_value = 0;
   uint8_t previous_csm_key = 0;
 
@@ -170,13 +181,19 @@ struct ChipState {
   bool operator==(const ChipState&) const = default;
 };
 
-// The envelope step per rate index for the envelope counter as it stands.
-inline const uint8_t* EnvelopeSteps(const ChipState& chip) {
-  return chip.tables
-      ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
-                                           static_cast<int>(chip.eg_z),
-                                           static_cast<int>(chip.eg_q))]
-      .data();
+// The attenuation lane of a slot after its level, base, AM bit or the tremolo changed.
+// The lagging slot sees the tremolo of the previous sample.
+inline void UpdateAttenuation8(ChipState& chip, int i) {
+  SlotLanes& lanes = chip.lanes;
+  const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
+  const uint32_t sum = lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]);
+  lanes.attenuation8[i] = static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+}
+
+// The envelope counter as it stands, as an index into Tables::envelope_step.
+inline int EnvelopeCounterState(const ChipState& chip) {
+  return EnvelopeCounterIndex(static_cast<int>(chip.eg_parity), static_cast<int>(chip.eg_z),
+                              static_cast<int>(chip.eg_q));
 }
 
 inline constexpr uint32_t kEnvelopeCounterMask = (1u << 18) - 1;

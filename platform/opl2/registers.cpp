@@ -76,6 +76,7 @@ void UpdateAttenuation(ChipState& chip, int s) {
   const int shift = kKeyScaleShift[slot.reg40 >> 6];
   const int key_scale = shift == 8 ? 0 : (4 * base) >> shift;
   chip.lanes.attenuation_base[s] = static_cast<uint16_t>(4 * (slot.reg40 & 0x3F) + key_scale);
+  UpdateAttenuation8(chip, s);
 }
 
 void UpdateKey(ChipState& chip, int s) {
@@ -120,6 +121,7 @@ void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
     case 0x20:
       slot.reg20 = value;
       chip.lanes.am_mask[s] = (value & 0x80) ? 0xFFFF : 0;
+      UpdateAttenuation8(chip, s);
       slot.vibrato = (value & 0x40) != 0;
       UpdateIncrement(chip, s);
       UpdateRates(chip, s);
@@ -252,6 +254,7 @@ void UpdateTremolo(ChipState& chip) {
   const uint32_t p = chip.tremolo_position;
   const uint32_t triangle = p < 105 ? p : 210 - p;
   chip.am_value = static_cast<uint16_t>(chip.am_deep ? triangle >> 2 : triangle >> 4);
+  for (int i = 0; i < kSlotCount; ++i) UpdateAttenuation8(chip, i);
 }
 
 void ResetState(ChipState& chip) {
@@ -264,11 +267,14 @@ void ResetState(ChipState& chip) {
   chip.options = options;
   chip.tables = tables;
   chip.lanes.level.fill(static_cast<uint16_t>(kMaxLevel));
-  chip.lanes.keep_phase.fill(kPhaseMask);
+  // Every slot starts at rate index 0.
+  chip.lanes.rate_users[0] = kSlotCount - 1;
+  chip.lanes.rates_in_use = 1;
   for (int i = 0; i < kSlotCount; ++i) {
     chip.slots[i].wave = tables->wave[0].data();
     WriteFeedback(chip.slots[i], 0);
     UpdateRates(chip, i);  // also the envelope flags
+    UpdateAttenuation8(chip, i);
   }
   // Where the free-running counters stand at sample 0 after a reset.
   chip.eg_parity = 1;
@@ -279,7 +285,7 @@ void ResetState(ChipState& chip) {
   chip.vibrato_counter = 6;
   chip.noise = kNoiseAtSampleZero;
   // The sample before sample 0, as far as the top cymbal looks back to it.
-  chip.previous_steps = tables->envelope_step[EnvelopeCounterIndex(0, 1, 1)].data();
+  chip.previous_counter_state = EnvelopeCounterIndex(0, 1, 1);
 }
 
 uint8_t ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, int stage) {

@@ -28,28 +28,27 @@ static_assert(kCymbalSlot == kLaggingSlot);
 // The shared counters as the slots of one sample see them.
 struct Frame {
   const uint8_t* steps;  // envelope step per rate index
+  uint64_t due;          // the rate indices that step (a bit each)
   uint16_t am;           // tremolo attenuation
   uint8_t csm_key;
 };
 
-// What the envelope and phase passes leave for the operators.
-struct SlotSample {
-  alignas(16) std::array<uint32_t, kLanes> phase10;       // this sample's 10-bit phase
-  alignas(16) std::array<uint16_t, kLanes> attenuation8;  // 8 x total attenuation (0..511)
-  alignas(16) std::array<int32_t, kLanes> audible;        // all ones if the output enters the sum
-};
-
-// 8 x the total attenuation, clamped at 511. The sum stays far below 2^15, so it is
-// done in 16 bits (which lets the pass over all slots run as 16-bit vectors).
-inline uint16_t Attenuation8(const SlotLanes& lanes, int i, uint16_t am) {
-  const auto sum =
-      static_cast<int16_t>(lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]));
-  return static_cast<uint16_t>(std::min<int16_t>(sum, int16_t{kMaxLevel}) << 3);
+Frame MakeFrame(const Tables& tables, int counter_state, uint16_t am, uint8_t csm_key) {
+  return Frame{tables.envelope_step[counter_state].data(), tables.envelope_due[counter_state], am,
+               csm_key};
 }
 
-// The full envelope step for one slot, for the samples where something may change. The
-// output of this sample uses the level from before the step.
-void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
+// What the operators of one sample read: their phases before this sample's increment,
+// and the lanes of attenuation and of being in the sum.
+struct SlotSample {
+  alignas(16) std::array<uint32_t, kLanes> phase10;  // this sample's 10-bit phase
+  const uint16_t* attenuation8;
+  const int32_t* audible;
+};
+
+// The full envelope step for one slot, for the samples where something may change. It
+// runs after this sample's output, which used the level from before the step.
+void StepEnvelope(ChipState& chip, int i, const Frame& frame) {
   Slot& slot = chip.slots[i];
   SlotLanes& lanes = chip.lanes;
   const uint32_t level = lanes.level[i];
@@ -64,8 +63,8 @@ void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
   if (retrigger) {
     if (rate >= kInstantRateIndex) next = 0;
     next_state = kAttack;
-    out.audible[i] = -1;      // a restarted operator is in the sum even from silence
-    lanes.keep_phase[i] = 0;  // and its phase starts again from zero after this sample
+    // The phase starts again from zero: the next sample is one increment on.
+    lanes.phase[i] = lanes.increment[i] & kPhaseMask;
   } else if (state == kAttack) {
     if (level == 0) {
       next_state = kDecay;
@@ -88,34 +87,47 @@ void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
   lanes.level[i] = static_cast<uint16_t>(next & kMaxLevel);
   slot.state = next_state;
   RefreshEnvelopeFlags(chip, i);
+  UpdateAttenuation8(chip, i);
 }
 
 template <int kSlot>
-inline void CheckEnvelope(ChipState& chip, const Frame& frame, SlotSample& out) {
+inline void CheckEnvelope(ChipState& chip, const Frame& frame) {
   const SlotLanes& lanes = chip.lanes;
   if ((frame.steps[lanes.current_rate[kSlot]] | lanes.attention[kSlot] | frame.csm_key) != 0) {
-    StepEnvelope(chip, kSlot, frame, out);
+    StepEnvelope(chip, kSlot, frame);
   }
 }
 
-// Envelopes and phases of every slot for this sample. The lagging slot runs on the
-// previous sample's shared counters.
-inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& lagging_frame,
-                     SlotSample& out) {
-  SlotLanes& lanes = chip.lanes;
-  for (int i = 0; i < kLanes; ++i) out.attenuation8[i] = Attenuation8(lanes, i, frame.am);
-  out.attenuation8[kLaggingSlot] = Attenuation8(lanes, kLaggingSlot, lagging_frame.am);
-  for (int i = 0; i < kLanes; ++i) out.audible[i] = lanes.audible[i];
-  // Most slots in most samples take no envelope step and change nothing.
-  [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
-    (CheckEnvelope<kSlot>(chip, kSlot == kLaggingSlot ? lagging_frame : frame, out), ...);
-  }
-  (std::make_integer_sequence<int, kSlotCount>{});
+// The phases of every slot for this sample, and the accumulators one increment on.
+inline void RunPhases(SlotLanes& lanes, SlotSample& out) {
   for (int i = 0; i < kLanes; ++i) {
     const uint32_t phase = lanes.phase[i];
     out.phase10[i] = phase >> 9;
-    lanes.phase[i] = ((phase & lanes.keep_phase[i]) + lanes.increment[i]) & kPhaseMask;
-    lanes.keep_phase[i] = kPhaseMask;
+    lanes.phase[i] = (phase + lanes.increment[i]) & kPhaseMask;
+  }
+}
+
+// The envelopes of every slot, after the outputs of the sample. The lagging slot runs on
+// the previous sample's shared counters.
+inline void RunEnvelopes(ChipState& chip, const Frame& frame, const Frame& lagging_frame) {
+  const SlotLanes& lanes = chip.lanes;
+  // Most slots in most samples take no envelope step and change nothing.
+  if (((frame.due & lanes.rates_in_use) | lanes.attention_slots | frame.csm_key) != 0) {
+    [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
+      ((kSlot != kLaggingSlot ? CheckEnvelope<kSlot>(chip, frame) : void()), ...);
+    }
+    (std::make_integer_sequence<int, kSlotCount>{});
+  }
+  CheckEnvelope<kLaggingSlot>(chip, lagging_frame);
+}
+
+// A CSM key pulse restarts every envelope in release, and a restarted operator is in the
+// sum of that sample even from silence.
+void AddCsmRestarts(const ChipState& chip, const Frame& frame, const Frame& lagging_frame,
+                    std::array<int32_t, kLanes>& audible) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    const uint8_t pulse = i == kLaggingSlot ? lagging_frame.csm_key : frame.csm_key;
+    audible[i] = chip.lanes.audible[i] | (pulse && chip.slots[i].state == kRelease ? -1 : 0);
   }
 }
 
@@ -264,10 +276,20 @@ void AdvanceCounters(ChipState& chip) {
 }
 
 inline int16_t RenderSample(ChipState& chip) {
-  const Frame frame{EnvelopeSteps(chip), chip.am_value, chip.csm_key};
-  const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
+  const Tables& tables = *chip.tables;
+  const int counter_state = EnvelopeCounterState(chip);
+  const Frame frame = MakeFrame(tables, counter_state, chip.am_value, chip.csm_key);
+  const Frame previous =
+      MakeFrame(tables, chip.previous_counter_state, chip.previous_am_value, chip.previous_csm_key);
   SlotSample in;
-  RunSlots(chip, frame, previous, in);
+  RunPhases(chip.lanes, in);
+  in.attenuation8 = chip.lanes.attenuation8.data();
+  in.audible = chip.lanes.audible.data();
+  std::array<int32_t, kLanes> csm_audible{};
+  if ((frame.csm_key | previous.csm_key) != 0) {
+    AddCsmRestarts(chip, frame, previous, csm_audible);
+    in.audible = csm_audible.data();
+  }
 
   int32_t now_sum = 0;
   int32_t late_sum = 0;
@@ -277,10 +299,14 @@ inline int16_t RenderSample(ChipState& chip) {
   } else {
     RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, kChannelCount>{});
   }
+  RunEnvelopes(chip, frame, previous);
   chip.hh_previous_phase10 = in.phase10[kHiHatSlot];
-  chip.previous_steps = frame.steps;
-  chip.previous_am_value = frame.am;
+  chip.previous_counter_state = counter_state;
   chip.previous_csm_key = frame.csm_key;
+  if (chip.previous_am_value != frame.am) {
+    chip.previous_am_value = frame.am;
+    UpdateAttenuation8(chip, kLaggingSlot);
+  }
   const int32_t total = now_sum + chip.delayed_sum;
   chip.delayed_sum = late_sum;
   AdvanceCounters(chip);
@@ -303,9 +329,22 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
   const bool attention = (state == kAttack && level == 0) || (slot.key != 0) == in_release ||
                          (state == kDecay && (level >> 4) == slot.sustain_level) ||
                          (silent && !at_rest);
+  const uint8_t rate = at_rest ? uint8_t{0} : slot.rate[state];
   lanes.attention[i] = attention ? 1 : 0;
-  lanes.audible[i] = silent ? 0 : -1;
-  lanes.current_rate[i] = at_rest ? uint8_t{0} : slot.rate[state];
+  // A key on in release restarts the envelope in the next sample, whose output is in the
+  // sum even from silence.
+  const bool restarts = slot.key != 0 && in_release;
+  lanes.audible[i] = silent && !restarts ? 0 : -1;
+  if (i != kLaggingSlot) {
+    const uint8_t old_rate = lanes.current_rate[i];
+    if (rate != old_rate) {
+      if (--lanes.rate_users[old_rate] == 0) lanes.rates_in_use &= ~(uint64_t{1} << old_rate);
+      if (lanes.rate_users[rate]++ == 0) lanes.rates_in_use |= uint64_t{1} << rate;
+    }
+    const uint32_t bit = 1u << i;
+    lanes.attention_slots = attention ? lanes.attention_slots | bit : lanes.attention_slots & ~bit;
+  }
+  lanes.current_rate[i] = rate;
 }
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {

@@ -191,8 +191,9 @@ void SkipRun(ChipState& chip, size_t count) {
 
   // The top cymbal looks back at the shared counters of the run's last sample.
   AdvanceCounters(chip, count - 1);
-  chip.previous_steps = EnvelopeSteps(chip);
+  chip.previous_counter_state = EnvelopeCounterState(chip);
   chip.previous_am_value = chip.am_value;
+  UpdateAttenuation8(chip, kLaggingSlot);
   chip.previous_csm_key = chip.csm_key;
   AdvanceCounters(chip, 1);
 }

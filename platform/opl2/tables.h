@@ -34,6 +34,8 @@ struct Tables {
   // Envelope step size (0..3 = shift, see envelope rules) per counter state and per
   // effective-rate index (4 * rate high part + rate low part, 0 = rate 0).
   std::array<std::array<uint8_t, 64>, kEnvelopeCounterStates> envelope_step{};
+  // Per counter state, the rate indices that step at all (bit r for index r).
+  std::array<uint64_t, kEnvelopeCounterStates> envelope_due{};
   // The noise register's stepping is linear over GF(2): noise_jump[k][b] is where 2^k
   // samples take the register that holds bit b alone. Used to skip silent stretches.
   std::array<std::array<uint32_t, kNoiseBits>, kNoiseJumps> noise_jump{};
