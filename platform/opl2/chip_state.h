@@ -66,13 +66,6 @@ struct SlotLanes {
   // yet forced to 511. Kept by RefreshEnvelopeFlags.
   alignas(16) std::array<uint8_t, kLanes> attention{};
 
-  // The same for all slots but the lagging one at once, so that a sample in which no
-  // envelope can change is seen at one glance: how many slots use each rate index, the
-  // indices in use (a bit each), and the slots that need attention (a bit each).
-  std::array<uint8_t, 64> rate_users{};
-  uint64_t rates_in_use = 0;
-  uint32_t attention_slots = 0;
-
   bool operator==(const SlotLanes&) const = default;
 };
 
@@ -82,9 +75,10 @@ struct Slot {
   std::array<uint8_t, 4> rate{};   // effective rate index by envelope state
   uint8_t sustain_level = 0;       // compared with level >> 4
   const uint16_t* wave = nullptr;  // Tables::wave row of the stored waveform
-  uint8_t feedback_shift = 0;      // 9 - FB, for FB != 0
-  int32_t feedback_mask = 0;       // all ones when FB != 0
-  int32_t out_prev1 = 0;           // own output one and two samples ago (feedback)
+  // 2^(FB + 7), or 0 for FB 0: the feedback (sum of the last two outputs) >> (9 - FB)
+  // is that sum times this >> 16.
+  int32_t feedback_multiplier = 0;
+  int32_t out_prev1 = 0;  // own output one and two samples ago (feedback)
   int32_t out_prev2 = 0;
   int32_t connection_mask = 0;  // all ones when CON (as this slot sees it) is 1
   bool vibrato = false;
@@ -111,6 +105,60 @@ struct LatePart {
   uint8_t stage = 0;
 
   bool operator==(const LatePart&) const = default;
+};
+
+// The envelope counter (see the envelope rules): parity, the 18-bit counter, and Z and
+// Q latched from it.
+struct EnvelopeCounter {
+  static constexpr uint32_t kMask = (1u << 18) - 1;
+
+  uint32_t parity = 0;
+  uint32_t counter = 0;
+  // When the counter wraps, the die keeps the overflow and adds it in the following step,
+  // so the value after 0 is 2: this is that overflow, waiting.
+  uint32_t carry = 0;
+  uint32_t z = 0;
+  uint32_t q = 0;
+
+  // As an index into Tables::envelope_step.
+  int State() const {
+    return EnvelopeCounterIndex(static_cast<int>(parity), static_cast<int>(z), static_cast<int>(q));
+  }
+
+  // Latches Z and Q from the counter, as the samples with parity 1 read it.
+  void Latch() {
+    z = (counter & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(counter)) : 0;
+    q = counter & 3;
+  }
+
+  // Moves the counter on by `moves` steps (fewer than 2^18), each step as the die makes
+  // it: one up, and one more in the step after a wrap to 0.
+  void Step(uint32_t moves) {
+    if (moves == 0) return;
+    // A carry waiting is only ever on a counter of 0, so this cannot wrap twice.
+    uint32_t next = counter + carry + moves;
+    carry = 0;
+    if (next > kMask) {
+      next &= kMask;
+      if (next == 0) {
+        carry = 1;  // the wrap was the last step: its carry goes into the next one
+      } else {
+        ++next;
+      }
+    }
+    counter = next;
+  }
+
+  // One sample: the samples with parity 1 read the counter and move it on.
+  void Advance() {
+    if (parity) {
+      Latch();
+      Step(1);
+    }
+    parity ^= 1;
+  }
+
+  bool operator==(const EnvelopeCounter&) const = default;
 };
 
 struct Timer {
@@ -140,14 +188,7 @@ struct ChipState {
   Timer timer2;
   uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
 
-  // Envelope counter (see the envelope rules): parity, counter, latched Z and Q. When
-  // the 18-bit counter wraps, the die keeps the overflow and adds it in the following
-  // step, so the value after 0 is 2: `eg_carry` is that overflow, waiting.
-  uint32_t eg_parity = 0;
-  uint32_t eg_counter = 0;
-  uint32_t eg_carry = 0;
-  uint32_t eg_z = 0;
-  uint32_t eg_q = 0;
+  EnvelopeCounter eg;
 
   // LFOs: tremolo position steps every 64 samples through 210 positions; vibrato has
   // eight positions of 1024 samples.
@@ -190,37 +231,9 @@ inline void UpdateAttenuation8(ChipState& chip, int i) {
   lanes.attenuation8[i] = static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
 }
 
-// The envelope counter as it stands, as an index into Tables::envelope_step.
-inline int EnvelopeCounterState(const ChipState& chip) {
-  return EnvelopeCounterIndex(static_cast<int>(chip.eg_parity), static_cast<int>(chip.eg_z),
-                              static_cast<int>(chip.eg_q));
-}
-
-inline constexpr uint32_t kEnvelopeCounterMask = (1u << 18) - 1;
-
-// Moves the envelope counter on by `moves` steps (fewer than 2^18), each step as the die
-// makes it: one up, and one more in the step after a wrap to 0.
-inline void StepEnvelopeCounter(ChipState& chip, uint32_t moves) {
-  if (moves == 0) return;
-  // A carry waiting is only ever on a counter of 0, so this cannot wrap twice.
-  uint32_t next = chip.eg_counter + chip.eg_carry + moves;
-  chip.eg_carry = 0;
-  if (next > kEnvelopeCounterMask) {
-    next &= kEnvelopeCounterMask;
-    if (next == 0) {
-      chip.eg_carry = 1;  // the wrap was the last step: its carry goes into the next one
-    } else {
-      ++next;
-    }
-  }
-  chip.eg_counter = next;
-}
-
-// Latches Z and Q from the counter as the samples with parity 1 read it.
-inline void LatchEnvelopeCounter(ChipState& chip) {
-  const uint32_t c = chip.eg_counter;
-  chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
-  chip.eg_q = c & 3;
+// The phase offset a modulator's feedback gives, from its last two outputs.
+inline int32_t Feedback(const Slot& slot, int32_t prev1, int32_t prev2) {
+  return ((prev1 + prev2) * slot.feedback_multiplier) >> 16;
 }
 
 // The vibrato position a slot sees: the lagging slot sees the previous sample's.
@@ -252,6 +265,13 @@ void RefreshEnvelopeFlags(ChipState& chip, int slot);
 // The sample loop (render.cpp): `count` samples of the accumulator saturated to 16
 // bits, or of the DAC's output when `dac`. No register write lands within them.
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
+
+// The free-running counters (counters.cpp). AdvanceCounters moves the envelope counter,
+// the LFOs and the timers on by `count` samples (not the noise); a CSM key pulse follows
+// only from an overflow in the last of them, so runs in CSM mode end at an overflow.
+void AdvanceCounters(ChipState& chip, size_t count);
+// Samples until timer 1 next overflows, that sample included.
+uint64_t SamplesToTimer1Overflow(const ChipState& chip);
 
 // Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
 // change before a register write, and nothing of the previous sample still sounds, so

@@ -111,8 +111,7 @@ void WriteFrequencyHigh(ChipState& chip, int s, uint8_t value) {
 
 void WriteFeedback(Slot& slot, uint8_t value) {
   const int feedback = (value >> 1) & 7;
-  slot.feedback_shift = static_cast<uint8_t>(9 - feedback);
-  slot.feedback_mask = feedback == 0 ? 0 : -1;
+  slot.feedback_multiplier = feedback == 0 ? 0 : 1 << (feedback + 7);
 }
 
 void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
@@ -267,9 +266,6 @@ void ResetState(ChipState& chip) {
   chip.options = options;
   chip.tables = tables;
   chip.lanes.level.fill(static_cast<uint16_t>(kMaxLevel));
-  // Every slot starts at rate index 0.
-  chip.lanes.rate_users[0] = kSlotCount - 1;
-  chip.lanes.rates_in_use = 1;
   for (int i = 0; i < kSlotCount; ++i) {
     chip.slots[i].wave = tables->wave[0].data();
     WriteFeedback(chip.slots[i], 0);
@@ -277,10 +273,7 @@ void ResetState(ChipState& chip) {
     UpdateAttenuation8(chip, i);
   }
   // Where the free-running counters stand at sample 0 after a reset.
-  chip.eg_parity = 1;
-  chip.eg_counter = 2;
-  chip.eg_z = 1;
-  chip.eg_q = 1;
+  chip.eg = EnvelopeCounter{.parity = 1, .counter = 2, .carry = 0, .z = 1, .q = 1};
   chip.tremolo_sub = 5;
   chip.vibrato_counter = 6;
   chip.noise = kNoiseAtSampleZero;
