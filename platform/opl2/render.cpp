@@ -44,27 +44,31 @@ struct Frame {
   uint8_t csm_key;
 };
 
-// The frames of a run: frame[0] is the sample before the run (what the lagging slot
-// sees in the first one), frame[k + 1] is sample k of the run.
+// The shared counters over a run: entry 0 is the sample before the run (what the
+// lagging slot sees in the first one), entry k + 1 is sample k of the run.
 struct RunFrames {
-  std::array<Frame, kMaxRunSamples + 1> frame;
-  int last_counter_state;
-};
+  std::array<uint64_t, kMaxRunSamples + 1> due;       // Tables::envelope_due
+  std::array<uint8_t, kMaxRunSamples + 1> state;      // envelope counter state
+  std::array<uint8_t, kMaxRunSamples + 1> csm_key{};  // a key pulse only ever in 0 or 1
 
-Frame MakeFrame(const Tables& tables, int counter_state, uint8_t csm_key) {
-  return Frame{tables.envelope_step[counter_state].data(), tables.envelope_due[counter_state],
-               csm_key};
-}
+  Frame At(const Tables& tables, size_t i) const {
+    return Frame{tables.envelope_step[state[i]].data(), due[i], csm_key[i]};
+  }
+};
 
 void BuildFrames(const ChipState& chip, size_t n, RunFrames& frames) {
   const Tables& tables = *chip.tables;
-  frames.frame[0] = MakeFrame(tables, chip.previous_counter_state, chip.previous_csm_key);
+  auto set = [&](size_t i, int state, uint8_t csm_key) {
+    frames.state[i] = static_cast<uint8_t>(state);
+    frames.due[i] = tables.envelope_due[state];
+    frames.csm_key[i] = csm_key;
+  };
+  set(0, chip.previous_counter_state, chip.previous_csm_key);
   EnvelopeCounter eg = chip.eg;
-  for (size_t k = 0; k < n; ++k) {
-    frames.last_counter_state = eg.State();
-    // A CSM key pulse only ever falls on the first sample of a run.
-    frames.frame[k + 1] = MakeFrame(tables, frames.last_counter_state, k == 0 ? chip.csm_key : 0);
+  set(1, eg.State(), chip.csm_key);
+  for (size_t k = 1; k < n; ++k) {
     eg.Advance();
+    set(k + 1, eg.State(), 0);
   }
 }
 
@@ -139,7 +143,7 @@ inline bool EnvelopeMayMove(const ChipState& chip, int i, const Frame& frame) {
 // restarts every envelope in release, and a restarted operator is in the sum of that
 // sample even from silence.
 int32_t AudibleAtStart(const ChipState& chip, int i, const RunFrames& frames) {
-  const uint8_t pulse = frames.frame[i == kLaggingSlot ? 0 : 1].csm_key;
+  const uint8_t pulse = frames.csm_key[i == kLaggingSlot ? 0 : 1];
   const bool restart = pulse != 0 && chip.slots[i].state == kRelease;
   return chip.lanes.audible[i] | (restart ? -1 : 0);
 }
@@ -211,11 +215,11 @@ template <int kChannel>
 void StoreChannel(ChipState& chip, const ChannelRun& ch) {
   constexpr int m = ModulatorSlot(kChannel);
   constexpr int c = CarrierSlot(kChannel);
-  chip.lanes.phase[m] = ch.mod_phase;
-  chip.lanes.phase[c] = ch.car_phase;
+  chip.lanes.phase[m] = ch.mod_phase & kPhaseMask;
+  chip.lanes.phase[c] = ch.car_phase & kPhaseMask;
   chip.slots[m].out_prev1 = ch.prev1;
   chip.slots[m].out_prev2 = ch.prev2;
-  if constexpr (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10;
+  if constexpr (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
 }
 
 // An envelope step within a run: the slot's phase goes through the chip (a restart sets
@@ -223,7 +227,7 @@ void StoreChannel(ChipState& chip, const ChannelRun& ch) {
 template <int kSlot>
 [[gnu::noinline]] void StepInRun(ChipState& chip, uint32_t& phase, OperatorLevel& level,
                                  int32_t connection, const Frame& frame) {
-  chip.lanes.phase[kSlot] = phase;
+  chip.lanes.phase[kSlot] = phase & kPhaseMask;
   StepEnvelope(chip, kSlot, frame);
   phase = chip.lanes.phase[kSlot];
   level = LoadLevel(chip, kSlot, chip.lanes.audible[kSlot] & connection);
@@ -239,10 +243,12 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   constexpr int c = CarrierSlot(kChannel);
   constexpr bool kLagging = c == kLaggingSlot;
   const Tables& tables = *chip.tables;
+  // The accumulators run on in 32 bits within a run, which wrap as the chip's 19 do
+  // below bit 19; the top bits are cut where they are stored and where a phase is read.
   const uint32_t mod_phase10 = ch.mod_phase >> 9;
   const uint32_t car_phase10 = ch.car_phase >> 9;
-  ch.mod_phase = (ch.mod_phase + ch.mod_increment) & kPhaseMask;
-  ch.car_phase = (ch.car_phase + ch.car_increment) & kPhaseMask;
+  ch.mod_phase += ch.mod_increment;
+  ch.car_phase += ch.car_increment;
   const int32_t feedback = ((ch.prev1 + ch.prev2) * ch.feedback_multiplier) >> 16;
   const int32_t mod_out = Output(tables, ch.mod_wave, mod_phase10 + static_cast<uint32_t>(feedback),
                                  ch.mod.attenuation8);
@@ -264,13 +270,12 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   // The envelopes, after the outputs. The lagging carrier runs on the counters of the
   // sample before.
   if constexpr (!kEnvelopes) return;
-  const Frame& frame = frames.frame[k + 1];
-  const Frame& car_frame = frames.frame[kLagging ? k : k + 1];
-  if (((frame.due & ch.mod.rate_bit) | ch.mod.attention | frame.csm_key) != 0) {
-    StepInRun<m>(chip, ch.mod_phase, ch.mod, ch.mod_connection, frame);
+  const size_t car_at = kLagging ? k : k + 1;
+  if (((frames.due[k + 1] & ch.mod.rate_bit) | ch.mod.attention | frames.csm_key[k + 1]) != 0) {
+    StepInRun<m>(chip, ch.mod_phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
   }
-  if (((car_frame.due & ch.car.rate_bit) | ch.car.attention | car_frame.csm_key) != 0) {
-    StepInRun<c>(chip, ch.car_phase, ch.car, -1, car_frame);
+  if (((frames.due[car_at] & ch.car.rate_bit) | ch.car.attention | frames.csm_key[car_at]) != 0) {
+    StepInRun<c>(chip, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
   }
 }
 
@@ -278,7 +283,7 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
 inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n, const ChannelRun& a,
                                  const ChannelRun& b, const ChannelRun& c, bool lagging) {
   if ((a.mod.attention | a.car.attention | b.mod.attention | b.car.attention | c.mod.attention |
-       c.car.attention | frames.frame[0].csm_key | frames.frame[1].csm_key) != 0) {
+       c.car.attention | frames.csm_key[0] | frames.csm_key[1]) != 0) {
     return k;
   }
   const uint64_t rates =
@@ -287,7 +292,7 @@ inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n, co
   const uint64_t lagging_rates = lagging ? c.car.rate_bit : 0;
   const uint64_t same_rates = lagging ? rates : rates | c.car.rate_bit;
   for (; k < n; ++k) {
-    if (((frames.frame[k + 1].due & same_rates) | (frames.frame[k].due & lagging_rates)) != 0) {
+    if (((frames.due[k + 1] & same_rates) | (frames.due[k] & lagging_rates)) != 0) {
       break;
     }
   }
@@ -406,9 +411,10 @@ void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32
     // The noise register steps once per slot; never all zero once running.
     chip.noise = StepNoise(chip.noise);
 
-    const Frame& frame = frames.frame[k + 1];
+    const Frame frame = frames.At(tables, k + 1);
+    const Frame lagging_frame = frames.At(tables, k);
     for (int i = kFirst; i < kSlotCount; ++i) {
-      const Frame& slot_frame = i == kLaggingSlot ? frames.frame[k] : frame;
+      const Frame& slot_frame = i == kLaggingSlot ? lagging_frame : frame;
       if (EnvelopeMayMove(chip, i, slot_frame)) StepEnvelope(chip, i, slot_frame);
       audible[i] = lanes.audible[i];
     }
@@ -440,8 +446,8 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n) {
   chip.delayed_sum = delayed;
 
   // What the lagging slot will see of the run's last sample.
-  chip.previous_counter_state = frames.last_counter_state;
-  chip.previous_csm_key = frames.frame[n].csm_key;
+  chip.previous_counter_state = frames.state[n];
+  chip.previous_csm_key = frames.csm_key[n];
   if (chip.previous_am_value != chip.am_value) {
     chip.previous_am_value = chip.am_value;
     UpdateAttenuation8(chip, kLaggingSlot);
