@@ -151,13 +151,13 @@ int32_t AudibleAtStart(const ChipState& chip, int i, const RunFrames& frames) {
 // The operator output: log-sine and sign from the wave table, then attenuation and the
 // exponent in one lookup.
 inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10,
-                      uint32_t attenuation8) {
-  return tables.output[wave[phase10 & 1023] + attenuation8];
+                      size_t attenuation8) {
+  return tables.output[size_t{wave[phase10 & 1023]} + attenuation8];
 }
 
 // What an envelope gives an operator within a run, changed only by an envelope step.
 struct OperatorLevel {
-  uint32_t attenuation8;
+  size_t attenuation8;
   int32_t sum_mask;    // all ones when the output enters the sum
   uint64_t rate_bit;   // the present rate index, as a bit against Frame::due
   uint64_t attention;  // nonzero when the envelope may move without a rate step
@@ -167,6 +167,12 @@ OperatorLevel LoadLevel(const ChipState& chip, int i, int32_t audible) {
   const SlotLanes& lanes = chip.lanes;
   return OperatorLevel{lanes.attenuation8[i], audible, uint64_t{1} << lanes.current_rate[i],
                        lanes.attention[i]};
+}
+
+// A carrier's output only ever enters the sum, so one that is out of it plays a wave of
+// true zeros instead of being masked.
+const uint16_t* CarrierWave(const ChipState& chip, int i, int32_t audible) {
+  return audible != 0 ? chip.slots[i].wave : chip.tables->silent_wave.data();
 }
 
 // One melodic channel's state in locals for a run.
@@ -208,6 +214,7 @@ ChannelRun LoadChannel(const ChipState& chip, const RunFrames& frames) {
   ch.car_wave = car.wave;
   ch.mod = LoadLevel(chip, m, AudibleAtStart(chip, m, frames) & mod.connection_mask);
   ch.car = LoadLevel(chip, c, AudibleAtStart(chip, c, frames));
+  ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
   return ch;
 }
 
@@ -261,9 +268,9 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
              ch.car.attenuation8);
   now_sum += mod_out & ch.mod.sum_mask;
   if constexpr (kChannel < 6 || kLagging) {
-    now_sum += car_out & ch.car.sum_mask;
+    now_sum += car_out;
   } else {
-    late_sum += car_out & ch.car.sum_mask;
+    late_sum += car_out;
   }
   if constexpr (m == kHiHatSlot) ch.last_mod_phase10 = mod_phase10;
 
@@ -276,6 +283,7 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   }
   if (((frames.due[car_at] & ch.car.rate_bit) | ch.car.attention | frames.csm_key[car_at]) != 0) {
     StepInRun<c>(chip, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
+    ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
   }
 }
 

@@ -64,6 +64,7 @@ Tables Build() {
     t.wave[1][p] = sign ? kZero : quarter;
     t.wave[2][p] = quarter;
     t.wave[3][p] = half ? kZero : t.log_sin[p & 255];
+    t.silent_wave[p] = kZero;
   }
   for (int parity = 0; parity < 2; ++parity) {
     for (int z = 0; z < 14; ++z) {

@@ -28,6 +28,8 @@ struct Tables {
   std::array<uint16_t, 256> exp{};      // the exponent ROM
   // Per waveform (0..3), per 10-bit phase: log value and sign, see kWaveNegative.
   std::array<std::array<uint16_t, 1024>, 4> wave{};
+  // A wave of true zeros: what a carrier out of the sum plays within a run.
+  std::array<uint16_t, 1024> silent_wave{};
   // The operator output for a wave entry plus 8 x attenuation: the exponent ROM applied
   // to the log value, negated by ones' complement in the negative half.
   std::array<int16_t, 2 * kWaveNegative> output{};
