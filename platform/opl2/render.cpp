@@ -82,7 +82,9 @@ size_t RunLength(const ChipState& chip, size_t count) {
   }
   size_t n = std::min<size_t>({count, kMaxRunSamples, kTremoloStepSamples - chip.tremolo_sub});
   const uint32_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
-  const size_t to_lagging_step = into_step == 0 ? 1 : kVibratoStepSamples + 1 - into_step;
+  const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
+                                 : into_step == 0                  ? 1
+                                                  : kVibratoStepSamples + 1 - into_step;
   n = std::min<size_t>({n, kVibratoStepSamples - into_step, to_lagging_step});
   if (chip.csm && chip.timer1.running) {
     n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip)));

@@ -157,7 +157,9 @@ size_t SkipSilence(ChipState& chip, size_t count) {
     // slot's a sample after the others'.
     const size_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
     const size_t to_vibrato_step = kVibratoStepSamples - into_step;
-    const size_t to_lagging_step = into_step == 0 ? 1 : kVibratoStepSamples + 1 - into_step;
+    const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? count
+                                   : into_step == 0                  ? 1
+                                                    : kVibratoStepSamples + 1 - into_step;
     const size_t run = std::min({count - done, to_vibrato_step, to_lagging_step});
     SkipRun(chip, run);
     done += run;
