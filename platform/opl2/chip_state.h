@@ -107,8 +107,8 @@ struct LatePart {
   bool operator==(const LatePart&) const = default;
 };
 
-// The envelope counter (see the envelope rules): parity, the 18-bit counter, and Z and
-// Q latched from it.
+// The envelope counter: parity, the 18-bit counter, and Z and Q latched from it (what
+// the step of each rate depends on; see EnvelopeStep in tables.cpp).
 struct EnvelopeCounter {
   static constexpr uint32_t kMask = (1u << 18) - 1;
 

@@ -33,7 +33,7 @@ struct Tables {
   // The operator output for a wave entry plus 8 x attenuation: the exponent ROM applied
   // to the log value, negated by ones' complement in the negative half.
   std::array<int16_t, 2 * kWaveNegative> output{};
-  // Envelope step size (0..3 = shift, see envelope rules) per counter state and per
+  // Envelope step size (0..3 = shift, see EnvelopeStep in tables.cpp) per counter state and per
   // effective-rate index (4 * rate high part + rate low part, 0 = rate 0).
   std::array<std::array<uint8_t, 64>, kEnvelopeCounterStates> envelope_step{};
   // Per counter state, the rate indices that step at all (bit r for index r).

@@ -20,7 +20,7 @@ namespace {
 struct VectorCase {
   const char* name;
   // Largest difference allowed in any sample. Every vector is matched exactly,
-  // including 14 (the hi-hat, which the vectors' notes call the least certain one).
+  // including 14 (the hi-hat, the least certain of them; see platform/opl2/README.md).
   int tolerance;
 };
 
