@@ -44,8 +44,8 @@ inline constexpr uint32_t kSilentLevel = 504;
 // Rate indices from here up have the high part 15 (instant attack, no attack steps).
 inline constexpr uint8_t kInstantRateIndex = 60;
 
-// The per-sample state of all slots, one array per field, padded so that the passes
-// over every slot run as whole vectors. Lanes 18-23 are never heard.
+// The per-sample state of all slots, one array per field, padded so that the silent
+// shortcut's passes over every slot run as whole vectors. Lanes 18-23 are never heard.
 inline constexpr int kLanes = 24;
 
 struct SlotLanes {
