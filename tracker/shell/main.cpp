@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,29 +14,33 @@
 #include "platform/host/host_processes.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
-#include "tracker/shell/command_line.h"
+#include "tracker/sound/render/render_command.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace {
 
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms]\n"
+    "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
-    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n";
+    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
+    "  --audio-latency MS\n"
+    "                   milliseconds from a key or a row to its sound leaving for the\n"
+    "                   sound card, 10 to 250 (default 20); more gives a slow machine\n"
+    "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-int RunInteractive(bool all_waveforms) {
+int RunInteractive(const platform::audio::LiveSoundOptions& sound_options) {
   platform::TextScreen screen;
   std::string error;
   auto terminal = platform::TerminalFrontEnd::Open(screen, error);
@@ -43,7 +48,7 @@ int RunInteractive(bool all_waveforms) {
     std::cerr << "wavelorn: " << error << '\n';
     return 1;
   }
-  auto sound = platform::audio::OpenLiveSound({.waveforms_always_enabled = all_waveforms});
+  auto sound = platform::audio::OpenLiveSound(sound_options);
   platform::HostFileSystem files;
   platform::HostProcesses processes;
 
@@ -72,6 +77,8 @@ int RunInteractive(bool all_waveforms) {
   sound->Shutdown();
   terminal->Shutdown(size_line);
   if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  const auto late = platform::audio::LateSoundNote(sound->late_writes(), sound->timing().latency_s);
+  if (late) std::cerr << *late << '\n';
   return exit_code;
 }
 
@@ -80,14 +87,32 @@ int RunInteractive(bool all_waveforms) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "render") {
-    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
+    return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
   }
-  bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
-  for (const std::string& arg : args) {
+  platform::audio::LiveSoundOptions sound;
+  sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  // The latency from the environment, then from the command line; a bad value stops
+  // the start rather than playing with a latency nobody asked for.
+  auto set_latency = [&sound](std::string_view where, std::string_view text) {
+    const std::optional<int> ms = platform::audio::ParseAudioLatencyMs(text);
+    if (!ms) {
+      std::cerr << "wavelorn: " << platform::audio::AudioLatencyError(where, text) << '\n';
+      return false;
+    }
+    sound.latency_s = *ms / 1000.0;
+    return true;
+  };
+  if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
+    if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--tui") continue;
     if (arg == "--all-waveforms") {
-      all_waveforms = true;
+      sound.waveforms_always_enabled = true;
+    } else if (arg == "--audio-latency") {
+      if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -96,5 +121,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(all_waveforms);
+  return RunInteractive(sound);
 }
