@@ -213,7 +213,6 @@ ChannelRun LoadChannel(const ChipState& chip, const RunFrames& frames) {
   ch.mod_connection = mod.connection_mask;
   ch.modulation_mask = ~car.connection_mask;
   ch.mod_wave = mod.wave;
-  ch.car_wave = car.wave;
   ch.mod = LoadLevel(chip, m, AudibleAtStart(chip, m, frames) & mod.connection_mask);
   ch.car = LoadLevel(chip, c, AudibleAtStart(chip, c, frames));
   ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
