@@ -372,6 +372,25 @@ void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32
   constexpr int kFirst = ModulatorSlot(6);
   std::array<int32_t, kSlotCount> audible{};
   for (int i = kFirst; i < kSlotCount; ++i) audible[i] = AudibleAtStart(chip, i, frames);
+  // The rate indices in use and whether any envelope needs a look regardless, so that
+  // the samples in which none can move skip the envelopes.
+  uint64_t rates = 0;
+  uint64_t lagging_rate = 0;
+  uint64_t attention = 0;
+  auto gather_envelopes = [&] {
+    rates = 0;
+    attention = 0;
+    for (int i = kFirst; i < kSlotCount; ++i) {
+      const uint64_t bit = uint64_t{1} << lanes.current_rate[i];
+      if (i == kLaggingSlot) {
+        lagging_rate = bit;
+      } else {
+        rates |= bit;
+      }
+      attention |= lanes.attention[i];
+    }
+  };
+  gather_envelopes();
   for (size_t k = 0; k < n; ++k) {
     std::array<uint32_t, kSlotCount> phase10{};
     for (int i = kFirst; i < kSlotCount; ++i) {
@@ -420,12 +439,16 @@ void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32
     // The noise register steps once per slot; never all zero once running.
     chip.noise = StepNoise(chip.noise);
 
-    const Frame frame = frames.At(tables, k + 1);
-    const Frame lagging_frame = frames.At(tables, k);
-    for (int i = kFirst; i < kSlotCount; ++i) {
-      const Frame& slot_frame = i == kLaggingSlot ? lagging_frame : frame;
-      if (EnvelopeMayMove(chip, i, slot_frame)) StepEnvelope(chip, i, slot_frame);
-      audible[i] = lanes.audible[i];
+    if (((frames.due[k + 1] & rates) | (frames.due[k] & lagging_rate) | attention |
+         frames.csm_key[k + 1] | frames.csm_key[k]) != 0) {
+      const Frame frame = frames.At(tables, k + 1);
+      const Frame lagging_frame = frames.At(tables, k);
+      for (int i = kFirst; i < kSlotCount; ++i) {
+        const Frame& slot_frame = i == kLaggingSlot ? lagging_frame : frame;
+        if (EnvelopeMayMove(chip, i, slot_frame)) StepEnvelope(chip, i, slot_frame);
+        audible[i] = lanes.audible[i];
+      }
+      gather_envelopes();
     }
   }
 }
