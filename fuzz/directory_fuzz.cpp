@@ -97,15 +97,18 @@ const std::array<std::string, 16> kKeys = {
 // The lists hold the whole directory (less "." and files of other kinds), and every
 // name shows 12 characters wide.
 void CheckLists(const selector::SelectorState& state, size_t entries) {
-  fuzz::Check(state.FileCount >= 0 && state.DirCount >= 0 &&
-                  static_cast<size_t>(state.FileCount + state.DirCount) <= entries + 1,
-              "the lists hold no more than the directory");
+  fuzz::Check(state.FileCount >= 0 && state.DirCount >= 0, "the counts are not negative");
   fuzz::Check(state.FileList.size() > static_cast<size_t>(state.FileCount) &&
                   state.FileFullNames.size() > static_cast<size_t>(state.FileCount),
               "the file list has room for its entries");
   fuzz::Check(state.DirList.size() > static_cast<size_t>(state.DirCount) &&
                   state.DirFullNames.size() > static_cast<size_t>(state.DirCount),
               "the directory list has room for its entries");
+  // A placeholder has no full name; everything else is an entry of the directory.
+  size_t listed = 0;
+  for (int i = 1; i <= state.FileCount; ++i) listed += !state.FileFullNames[i].empty();
+  for (int i = 1; i <= state.DirCount; ++i) listed += !state.DirFullNames[i].empty();
+  fuzz::Check(listed <= entries, "the lists hold no more than the directory");
   for (int i = 1; i <= state.FileCount; ++i)
     fuzz::Check(state.FileList[i].size() == selector::kListNameWidth, "file names are 12 wide");
   for (int i = 1; i <= state.DirCount; ++i)
