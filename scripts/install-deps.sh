@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libsdl2-dev libsoxr-dev
   tmux
+  zlib1g-dev console-setup-linux
+  xvfb xdotool x11-apps x11-xkb-utils xkb-data
 )
 
 missing=()

@@ -1,4 +1,5 @@
-// The wavelorn program: the tracker in the terminal, or one of its command-line tools.
+// The wavelorn program: the tracker in its window or the terminal, or one of its
+// command-line tools.
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "platform/host/host_processes.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
+#include "platform/window/window_front_end.h"
 #include "tracker/shell/command_line.h"
 #include "tracker/shell/startup.h"
 #include "tracker/shell/tracker.h"
@@ -22,10 +24,11 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms]\n"
+    "usage: wavelorn [--window | --tui] [--all-waveforms]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "\n"
+    "  --window         run in a window of its own (the default when there is a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
     "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n";
@@ -35,33 +38,67 @@ bool EnvironmentFlag(const char* name) {
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-int RunInteractive(bool all_waveforms) {
+enum class FrontEndChoice { kAutomatic, kWindow, kTerminal };
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+int RunInteractive(bool all_waveforms, FrontEndChoice choice) {
   platform::TextScreen screen;
+  std::unique_ptr<Tracker> tracker;
   std::string error;
-  auto terminal = platform::TerminalFrontEnd::Open(screen, error);
-  if (!terminal) {
-    std::cerr << "wavelorn: " << error << '\n';
-    return 1;
+  std::unique_ptr<platform::WindowFrontEnd> window;
+  std::unique_ptr<platform::TerminalFrontEnd> terminal;
+  if (choice == FrontEndChoice::kWindow ||
+      (choice == FrontEndChoice::kAutomatic && DisplayAvailable())) {
+    window = platform::WindowFrontEnd::Open(screen, error, {.song_name = [&tracker] {
+                                              return tracker ? tracker->song.CurrentFileName : "";
+                                            }});
+    if (!window) {
+      std::cerr << "wavelorn: " << error << '\n';
+      if (choice == FrontEndChoice::kWindow) return 1;
+      std::cerr << "wavelorn: using the terminal instead\n";
+    }
   }
+  if (!window) {
+    terminal = platform::TerminalFrontEnd::Open(screen, error);
+    if (!terminal) {
+      std::cerr << "wavelorn: " << error << '\n';
+      return 1;
+    }
+  }
+  platform::Display* display =
+      window ? static_cast<platform::Display*>(window.get()) : terminal.get();
+  platform::Keyboard* keyboard =
+      window ? static_cast<platform::Keyboard*>(window.get()) : terminal.get();
   auto sound = platform::audio::OpenLiveSound({.waveforms_always_enabled = all_waveforms});
   platform::HostFileSystem files;
   platform::HostProcesses processes;
 
   platform::Platform host;
   host.screen = &screen;
-  host.display = terminal.get();
-  host.keyboard = terminal.get();
+  host.display = display;
+  host.keyboard = keyboard;
   host.clock = &sound->clock();
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
 
-  auto tracker = std::make_unique<Tracker>(host);
+  tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
   try {
     shell::ProgramEntry(*tracker);
   } catch (const shell::ProgramEnd& end) {
     exit_code = end.exit_code;
+  }
+  sound->Shutdown();
+  if (window) {
+    window->Shutdown();
+    if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+    return exit_code;
   }
   std::string size_line;
   if (screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50)) {
@@ -69,7 +106,6 @@ int RunInteractive(bool all_waveforms) {
                 std::to_string(terminal->terminal_columns()) + "x" +
                 std::to_string(terminal->terminal_rows()) + ".";
   }
-  sound->Shutdown();
   terminal->Shutdown(size_line);
   if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
   return exit_code;
@@ -84,9 +120,13 @@ int main(int argc, char** argv) {
                                     std::cout, std::cerr);
   }
   bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  FrontEndChoice choice = FrontEndChoice::kAutomatic;
   for (const std::string& arg : args) {
-    if (arg == "--tui") continue;
-    if (arg == "--all-waveforms") {
+    if (arg == "--tui") {
+      choice = FrontEndChoice::kTerminal;
+    } else if (arg == "--window") {
+      choice = FrontEndChoice::kWindow;
+    } else if (arg == "--all-waveforms") {
       all_waveforms = true;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
@@ -96,5 +136,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(all_waveforms);
+  return RunInteractive(all_waveforms, choice);
 }
