@@ -17,6 +17,11 @@ constexpr uint8_t kPsf1Mode512 = 0x01;
 constexpr uint8_t kPsf1ModeHasTable = 0x02 | 0x04;
 constexpr uint32_t kPsf2HasTable = 0x01;
 constexpr size_t kLargestFontFile_bytes = 1 << 20;
+// The 8-line fonts of console-setup draw the Greek letters and the signs after them
+// (code page 437's 224-240) with glyphs of other characters: Sigma as a box corner,
+// pi as the triple bar. Those characters come from the 16-line fonts instead.
+constexpr int kFirstFaulty8LineCode = 224;
+constexpr int kLastFaulty8LineCode = 240;
 
 // Shapes that fonts often draw under a neighbouring Unicode point.
 constexpr std::pair<char32_t, char32_t> kStandIns[] = {
@@ -139,19 +144,44 @@ bool ParsePsf2(const std::vector<uint8_t>& bytes, PsfFont& font) {
   return true;
 }
 
-// A glyph of one height drawn in another: lines doubled, or pairs of lines merged.
-std::array<uint8_t, 16> Rescaled(const std::array<uint8_t, 32>& glyph, int from_height,
-                                 int to_height) {
-  std::array<uint8_t, 16> out{};
-  for (int line = 0; line < to_height && line < 16; ++line) {
-    if (to_height >= from_height) {
+using Lines = std::array<uint8_t, 16>;
+
+bool Blank(const Lines& lines) {
+  return std::all_of(lines.begin(), lines.end(), [](uint8_t b) { return b == 0; });
+}
+
+// A glyph of one height drawn in another. Doubling each line is exact. Halving keeps the
+// inked lines and drops the repeats that the taller fonts draw strokes with, so dots and
+// bars stay apart; only a glyph that is still too tall is sampled.
+Lines Rescaled(const std::array<uint8_t, 32>& glyph, int from_height, int to_height) {
+  Lines out{};
+  if (to_height >= from_height) {
+    for (int line = 0; line < to_height && line < 16; ++line)
       out[line] = glyph[line * from_height / to_height];
-    } else {
-      const int first = line * from_height / to_height;
-      const int last = (line + 1) * from_height / to_height;
-      for (int l = first; l < last; ++l) out[line] |= glyph[l];
-    }
+    return out;
   }
+  int first = 0;
+  int last = from_height - 1;
+  while (first <= last && glyph[first] == 0) ++first;
+  while (last >= first && glyph[last] == 0) --last;
+  if (first > last) return out;
+  std::vector<uint8_t> inked(glyph.begin() + first, glyph.begin() + last + 1);
+  // The shorter fonts leave their last line for descenders and the space between rows.
+  const size_t room = static_cast<size_t>(to_height - 1);
+  while (inked.size() > room) {
+    const auto repeat = std::adjacent_find(inked.begin(), inked.end());
+    if (repeat == inked.end()) break;
+    inked.erase(repeat);
+  }
+  if (inked.size() > static_cast<size_t>(to_height)) {
+    std::vector<uint8_t> sampled(static_cast<size_t>(to_height));
+    for (size_t i = 0; i < sampled.size(); ++i)
+      sampled[i] = inked[i * inked.size() / sampled.size()];
+    inked = sampled;
+  }
+  const int top =
+      std::min(first * to_height / from_height, to_height - static_cast<int>(inked.size()));
+  std::copy(inked.begin(), inked.end(), out.begin() + top);
   return out;
 }
 
@@ -190,31 +220,74 @@ std::optional<PsfFont> ReadPsfFont(const std::string& path, std::string& error) 
 }
 
 std::optional<TextFont> LoadTextFont(int rows, std::string& error, const std::string& font_dir) {
-  const std::string own_file = font_dir + "/" + (rows == 50 ? kFont8File : kFont16File);
-  const std::string other_file = font_dir + "/" + (rows == 50 ? kFont16File : kFont8File);
-  const std::optional<PsfFont> own = ReadPsfFont(own_file, error);
-  if (!own) return std::nullopt;
-  std::optional<PsfFont> other;  // read only when the own font lacks a character
+  const int height = rows == 50 ? 8 : 16;
+  const std::vector<const char*> own_files =
+      rows == 50 ? std::vector<const char*>{kFont8File, kFont8SupplementFile}
+                 : std::vector<const char*>{kFont16File, kFont16SupplementFile};
+  const std::vector<const char*> other_files =
+      rows == 50 ? std::vector<const char*>{kFont16SupplementFile, kFont16File}
+                 : std::vector<const char*>{kFont8SupplementFile, kFont8File};
+
+  // Each font's glyph for each character, in this mode's height, and whether the font
+  // gives that bitmap to another character too: its stand-in for a glyph it lacks
+  // (double lines drawn single, say). Blanks are shared on the VGA too (0, 32, 255).
+  struct Candidates {
+    std::array<std::optional<Lines>, 256> glyphs;
+    std::array<bool, 256> shared{};
+  };
+  const auto read_candidates = [&](const char* file) -> std::optional<Candidates> {
+    auto font = ReadPsfFont(font_dir + "/" + file, error);
+    if (!font) return std::nullopt;
+    Candidates c;
+    for (int code = 0; code < 256; ++code) {
+      if (auto glyph = GlyphOrStandIn(*font, Cp437ToUnicode(static_cast<uint8_t>(code))))
+        c.glyphs[code] = Rescaled(font->glyphs[*glyph], font->glyph_height, height);
+    }
+    for (int a = 0; a < 256; ++a) {
+      if (!c.glyphs[a] || Blank(*c.glyphs[a])) continue;
+      for (int b = 0; b < 256; ++b)
+        if (b != a && c.glyphs[b] == c.glyphs[a]) c.shared[a] = true;
+    }
+    return c;
+  };
+  std::vector<Candidates> own;
+  std::vector<Candidates> other;
+  for (const char* file : own_files) {
+    auto c = read_candidates(file);
+    if (!c) return std::nullopt;
+    own.push_back(std::move(*c));
+  }
+  for (const char* file : other_files) {
+    auto c = read_candidates(file);
+    if (!c) return std::nullopt;
+    other.push_back(std::move(*c));
+  }
 
   TextFont text_font;
-  text_font.height = rows == 50 ? 8 : 16;
+  text_font.height = height;
   for (int code = 0; code < 256; ++code) {
-    const char32_t point = Cp437ToUnicode(static_cast<uint8_t>(code));
-    auto& out = text_font.glyphs[code];
-    if (const auto glyph = GlyphOrStandIn(*own, point)) {
-      out = Rescaled(own->glyphs[*glyph], own->glyph_height, text_font.height);
-      continue;
+    const bool own_is_faulty =
+        height == 8 && code >= kFirstFaulty8LineCode && code <= kLastFaulty8LineCode;
+    std::optional<Lines> chosen;
+    // A glyph of its own in this height; then one of its own in the other height; then
+    // whatever stand-in a font has.
+    for (const auto* fonts : {&own, &other}) {
+      if (fonts == &own && own_is_faulty) continue;
+      for (const Candidates& c : *fonts) {
+        if (!chosen && c.glyphs[code] && !c.shared[code]) chosen = c.glyphs[code];
+      }
     }
-    if (!other) {
-      other = ReadPsfFont(other_file, error);
-      if (!other) return std::nullopt;
+    for (const auto* fonts : {&own, &other}) {
+      for (const Candidates& c : *fonts) {
+        if (!chosen && c.glyphs[code]) chosen = c.glyphs[code];
+      }
     }
-    const auto glyph = GlyphOrStandIn(*other, point);
-    if (!glyph) {
-      error = "the console fonts have no glyph for code page 437 character " + std::to_string(code);
+    if (!chosen) {
+      error = "the console fonts in " + font_dir + " have no glyph for code page 437 character " +
+              std::to_string(code);
       return std::nullopt;
     }
-    out = Rescaled(other->glyphs[*glyph], other->glyph_height, text_font.height);
+    text_font.glyphs[code] = *chosen;
   }
   return text_font;
 }

@@ -13,9 +13,13 @@
 namespace wavelorn::platform {
 
 inline constexpr const char* kConsoleFontDir = "/usr/share/consolefonts";
-// 8 lines a character for the 80x50 mode, 16 for 80x25.
+// 8 lines a character for the 80x50 mode, 16 for 80x25. The Uni2 fonts draw the
+// double-line box characters and a few others with the glyphs of their neighbours; the
+// FullGreek fonts of the same package have those glyphs of their own.
 inline constexpr const char* kFont8File = "Uni2-VGA8.psf.gz";
+inline constexpr const char* kFont8SupplementFile = "FullGreek-VGA8.psf.gz";
 inline constexpr const char* kFont16File = "Uni2-VGA16.psf.gz";
+inline constexpr const char* kFont16SupplementFile = "FullGreek-VGA16.psf.gz";
 
 // A PSF font as it is stored: glyph bitmaps (8 pixels wide, one byte a line, bit 7 the
 // leftmost pixel) and the Unicode points each glyph stands for.
@@ -37,10 +41,11 @@ struct TextFont {
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
 };
 
-// The font for a text mode of `rows` (25 or 50). Glyphs are looked up by Unicode point;
-// a point the font lacks is tried in its usual stand-ins, then in the other height's
-// font (scaled to this height). Empty with `error` set when a font file cannot be read or
-// a character still has no glyph.
+// The font for a text mode of `rows` (25 or 50). Each character's glyph is looked up by
+// its Unicode point (or a usual stand-in), in the fonts of its own height first, then in
+// those of the other height (scaled); a glyph that a font shares between several
+// characters is taken only when no font has one of the character's own. Empty with
+// `error` set when a font file cannot be read or a character has no glyph at all.
 std::optional<TextFont> LoadTextFont(int rows, std::string& error,
                                      const std::string& font_dir = kConsoleFontDir);
 
