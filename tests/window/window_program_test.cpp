@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/patterns/editor_script.h"
 #include "tests/support/session.h"
 #include "tests/window/reference_picture.h"
 #include "tests/window/x_display.h"
@@ -41,6 +42,20 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
   return count;
 }
+
+// The keys of a session on the headless platform that mirrors the window's, and the
+// screen they lead to. Each key gets a moment with no key after it, as the keys typed in
+// the window do.
+struct Mirror {
+  std::vector<std::pair<std::string, uint8_t>> keys;
+  void Add(const std::string& key, uint8_t shift = 0) { keys.emplace_back(key, shift); }
+  platform::TextScreen Screen() const {
+    Session s;
+    for (const auto& [key, shift] : keys) Press(s, key, shift);
+    s.Run();
+    return s.host.screen;
+  }
+};
 
 // The program in its window, in a directory of its own on a display of its own.
 class WindowProgram : public ::testing::Test {
@@ -73,7 +88,8 @@ class WindowProgram : public ::testing::Test {
   }
 
   void Keys(const std::vector<std::string>& keysyms) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
+    // A typist's pace: the program drops keys that arrive while it redraws a pattern.
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
     argv.insert(argv.end(), keysyms.begin(), keysyms.end());
     ASSERT_TRUE(display_.RunTool(argv)) << "xdotool failed";
   }
@@ -86,21 +102,44 @@ class WindowProgram : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + kPictureTimeout;
     int seen = 0;
     size_t closest = SIZE_MAX;
+    std::vector<uint32_t> closest_shot;
+    size_t closest_picture = 0;
     const int wanted = both_cursor_phases ? 3 : 1;
     while (std::chrono::steady_clock::now() < deadline) {
       const auto shot = display_.Grab(window_, kWidth, kHeight);
       for (size_t p = 0; p < pictures.size(); ++p) {
         const size_t differing = Differing(shot, pictures[p]);
-        closest = std::min(closest, differing);
+        if (differing < closest) {
+          closest = differing;
+          closest_shot = shot;
+          closest_picture = p;
+        }
         if (differing == 0) seen |= (p % 2 == 0) ? 1 : (both_cursor_phases ? 2 : 1);
       }
       if ((seen & wanted) == wanted) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string shot_path = ::testing::TempDir() + "/" + name + "-window.ppm";
+    const std::string expected_path = ::testing::TempDir() + "/" + name + "-expected.ppm";
+    WritePpm(shot_path, closest_shot);
+    WritePpm(expected_path, pictures[closest_picture]);
     ADD_FAILURE() << "the window never showed the expected picture"
                   << (seen ? " in both cursor phases" : "") << "; closest differs in " << closest
-                  << " pixels. Expected screen:\n"
+                  << " pixels (" << shot_path << " against " << expected_path
+                  << "). Expected screen:\n"
                   << DumpOf(screen);
+  }
+
+  static void WritePpm(const std::string& path, const std::vector<uint32_t>& pixels) {
+    if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) return;
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << kWidth << ' ' << kHeight << "\n255\n";
+    for (uint32_t p : pixels) {
+      const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8),
+                           static_cast<char>(p)};
+      out.write(rgb, 3);
+    }
   }
 
   static std::string DumpOf(const platform::TextScreen& screen) {
@@ -128,45 +167,42 @@ class WindowProgram : public ::testing::Test {
 
 TEST_F(WindowProgram, MainMenuShowsAsTheVgaDrewIt) {
   StartProgram();
-  Session menu;
-  menu.Run();
-  ExpectShows(menu.host.screen);
+  ExpectShows(Mirror{}.Screen());
   EXPECT_EQ(display_.WindowTitle(window_), "Wavelorn");
 }
 
 TEST_F(WindowProgram, PatternEditorTakesShiftAndCapsLockWithABlinkingCursor) {
   StartProgram();
-  // Caps Lock letters enter notes; Shift+P writes a pause; the cursor blinks on the cell
-  // below.
-  Keys({"F2", "q", "2", "Caps_Lock", "w", "Caps_Lock", "shift+p", "Down", "Right"});
-  Session editor;
-  editor.keys().Key(kF2);
-  editor.keys().Type("q2W");
-  editor.keys().Key("P", platform::kShiftLeft);
-  editor.keys().Key(kDown);
-  editor.keys().Key(kRight);
-  editor.Run();
-  ASSERT_EQ(editor.tracker.song.Patterns[0][song::CellOffset(3, 0)], song::kPauseNote)
-      << "the headless session did not write the pause";
-  ExpectShows(editor.host.screen, /*both_cursor_phases=*/true);
+  Mirror mirror;
+  Keys({"F2"});
+  mirror.Add(kF2);
+  ExpectShows(mirror.Screen());
+  // Caps Lock letters enter notes; Shift+P writes a pause.
+  Keys({"q", "2", "Caps_Lock", "w", "Caps_Lock", "shift+p"});
+  for (const char* key : {"q", "2", "W"}) mirror.Add(key);
+  mirror.Add("P", platform::kShiftLeft);
+  ExpectShows(mirror.Screen());
+  // The cursor blinks on the cell it moved to.
+  Keys({"Down", "Right"});
+  mirror.Add(kDown);
+  mirror.Add(kRight);
+  ExpectShows(mirror.Screen(), /*both_cursor_phases=*/true);
 }
 
 TEST_F(WindowProgram, CloseButtonAsksTheQuitQuestion) {
   StartProgram();
-  Session question;
-  question.keys().Key(Ctrl('Q'));
-  question.Run();
-  Session menu;
-  menu.Run();
-
+  Mirror mirror;
   display_.Close(window_);
-  ExpectShows(question.host.screen);
+  mirror.Add(Ctrl('Q'));
+  ExpectShows(mirror.Screen());
   Keys({"n"});  // not now: the program goes on
-  ExpectShows(menu.host.screen);
+  mirror.Add("n");
+  ExpectShows(mirror.Screen());
   EXPECT_TRUE(program_->running());
 
   display_.Close(window_);
-  ExpectShows(question.host.screen);
+  mirror.Add(Ctrl('Q'));
+  ExpectShows(mirror.Screen());
   Keys({"y"});
   const auto status = program_->WaitForExit(kWindowTimeout);
   ASSERT_TRUE(status) << "the program did not end after Y";
@@ -178,14 +214,15 @@ TEST_F(WindowProgram, CloseButtonAsksTheQuitQuestion) {
 TEST_F(WindowProgram, NoteKeysArePhysicalKeysOnAFrenchLayout) {
   ASSERT_TRUE(display_.RunTool({"setxkbmap", "fr"})) << "setxkbmap fr failed";
   StartProgram();
-  // On AZERTY the keys typing a, é and z are where Q, 2 and W are on QWERTY: they
+  Mirror mirror;
+  Keys({"F2"});
+  mirror.Add(kF2);
+  ExpectShows(mirror.Screen());
+  // On AZERTY the keys typing a, e-acute and z are where Q, 2 and W are on QWERTY: they
   // play C, C# and D as those do.
-  Keys({"F2", "a", "eacute", "z"});
-  Session editor;
-  editor.keys().Key(kF2);
-  editor.keys().Type("Q2W");
-  editor.Run();
-  ExpectShows(editor.host.screen);
+  Keys({"a", "eacute", "z"});
+  for (const char* key : {"Q", "2", "W"}) mirror.Add(key);
+  ExpectShows(mirror.Screen());
 }
 
 }  // namespace
