@@ -8,7 +8,7 @@ packages=(
   libncurses-dev libsdl2-dev libsoxr-dev
   tmux
   zlib1g-dev console-setup-linux
-  xvfb xdotool x11-apps x11-xkb-utils xkb-data
+  xvfb xdotool x11-xkb-utils xkb-data libx11-dev
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -17,6 +18,12 @@
 #include "platform/text_screen.h"
 #include "platform/window/text_frame.h"
 #include "platform/window/window_keys.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library that SDL's X11 driver opens keeps one block that nothing
+// points to; it is the library's, made once, and not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
 
 namespace wavelorn::platform {
 namespace {
@@ -74,6 +81,11 @@ int WholeScaleForDesktop() {
   return std::max(1, std::min(across, down));
 }
 
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -122,9 +134,11 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(TextScreen& screen, std::st
                                                      WindowOptions options) {
   auto state = std::make_unique<State>(screen, std::move(options));
   auto font_50 = LoadTextFont(50, error, state->options.font_dir);
-  if (!font_50) return nullptr;
-  auto font_25 = LoadTextFont(25, error, state->options.font_dir);
-  if (!font_25) return nullptr;
+  auto font_25 = font_50 ? LoadTextFont(25, error, state->options.font_dir) : std::nullopt;
+  if (!font_25) {
+    error = "no font for the window: " + error + " (Debian's console-setup-linux has them)";
+    return nullptr;
+  }
   state->font_50_rows = *font_50;
   state->font_25_rows = *font_25;
 
@@ -133,6 +147,17 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(TextScreen& screen, std::st
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A desktop's display only: SDL would otherwise settle for a window nobody sees.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::string drivers;
+    if (IsSet("DISPLAY")) drivers = "x11";
+    if (IsSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      error = "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display for the window: ") + SDL_GetError();
     return nullptr;
@@ -174,7 +199,9 @@ void WindowFrontEnd::Shutdown() {
   SDL_DestroyTexture(s.texture);
   SDL_DestroyRenderer(s.renderer);
   SDL_DestroyWindow(s.window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up until the process ends: quitting it drops the session
+  // bus connection without freeing it and unloads the X libraries SDL opened, which
+  // leaves their memory unaccounted for. The window is gone either way.
   const std::string farewell = FarewellText(s.screen, ColourKind::kMonochrome, LocaleIsUtf8());
   size_t written = 0;
   while (written < farewell.size()) {
