@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "tests/support/session.h"
+#include "tests/support/song_cells.h"
 #include "tracker/shell/commands.h"
+#include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
 
 namespace wavelorn::testing {
@@ -24,9 +27,7 @@ struct Rig {
     s.writes().clear();
   }
   void Cell(int pattern, int row, int channel, int note, int effect) {
-    auto& p = s.tracker.song.Patterns[pattern];
-    p[song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
-    p[song::CellOffset(row, channel) + 1] = static_cast<uint8_t>(effect);
+    SetCell(s.tracker.song, pattern, row, channel, note, effect);
   }
   // Starts the song and returns the writes of each of the next `rows` played rows.
   std::vector<Writes> PlayRows(int rows) {
@@ -40,7 +41,7 @@ struct Rig {
       const size_t before = s.writes().size();
       const int row_before = s.tracker.playback.CurrentRow;
       const int position_before = s.tracker.playback.SequencePosition;
-      sound::PlaybackTick(s.tracker);
+      shell::PollPlayback(s.tracker);
       if (s.tracker.playback.CurrentRow != row_before ||
           s.tracker.playback.SequencePosition != position_before || s.writes().size() != before)
         played.push_back(RegisterValues(s.writes(), before));
@@ -68,14 +69,14 @@ TEST_F(Engine, PlayNoteCases) {
   };
   for (const Case& c : cases) {
     s.writes().clear();
-    sound::PlayNote(s.tracker, c.channel, c.note);
+    sound::PlayNote(s.tracker.engine(), c.channel, c.note);
     EXPECT_EQ(RegisterValues(s.writes()), c.expected) << "note " << c.note;
   }
 }
 
 TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
   s.tracker.song.InstrumentTable[7] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 99};
-  sound::LoadInstrumentToChannel(s.tracker, 8, 7);
+  sound::LoadInstrumentToChannel(s.tracker.engine(), 8, 7);
   EXPECT_EQ(RegisterValues(s.writes()), (Writes{{0x35, 1},
                                                 {0x32, 2},
                                                 {0x55, 3},
@@ -87,25 +88,25 @@ TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
                                                 {0xC8, 9},
                                                 {0xF5, 10},
                                                 {0xF2, 11}}));
-  EXPECT_EQ(s.tracker.ChannelState[song::kChannelInstrumentRow][8], 7);
+  EXPECT_EQ(s.tracker.playback.ChannelState[sound::kChannelInstrumentRow][8], 7);
   s.writes().clear();
-  sound::ResetChip(s.tracker, 2);
+  sound::ResetChip(s.tracker.opl(), sound::kSilenceChannels);
   EXPECT_EQ(s.writes().size(), 27u);
   EXPECT_EQ(s.writes().back(), (platform::OplWrite{0xC8, 0x20}));
   s.writes().clear();
-  sound::ResetChip(s.tracker, 4);
+  sound::ResetChip(s.tracker.opl(), sound::kQuietOperators);
   EXPECT_EQ(s.writes().size(), 286u);
 }
 
+// Built by repeated single-precision additions, the entries carry their rounding: from
+// tempo 3 on they are not the nearest floats to 0.03 + 0.05 x tempo (0.18f would be
+// 0.180000007). Row timing that matches the original's depends on it.
 TEST_F(Engine, TempoTableIsBuiltBySinglePrecisionSums) {
-  const auto& table = s.tracker.playback.TempoTable;
-  float expected = 0.03f;
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(table[i], expected) << i;
-    expected += 0.05f;
-  }
-  EXPECT_EQ(table[16], 0.0f);
-  EXPECT_NEAR(table[15], 0.78f, 1e-5);
+  const std::array<float, 17> expected = {
+      0.0299999993f, 0.0799999982f, 0.129999995f, 0.179999992f, 0.229999989f, 0.280000001f,
+      0.330000013f,  0.380000025f,  0.430000037f, 0.480000049f, 0.530000031f, 0.580000043f,
+      0.630000055f,  0.680000067f,  0.730000079f, 0.780000091f, 0.0f};
+  EXPECT_EQ(s.tracker.playback.TempoTable, expected);
 }
 
 TEST_F(Engine, NoteRowsWithTuneAndSlides) {
@@ -120,7 +121,7 @@ TEST_F(Engine, NoteRowsWithTuneAndSlides) {
   EXPECT_EQ(rows[0], (Writes{{0xB0, 0}, {0xA0, 368 & 255}, {0xB0, 1 + 12 + 32}}));
   // t = 3 - 3 = 0: the slide cancels the tune.
   EXPECT_EQ(rows[1], (Writes{{0xB0, 0}, {0xA0, 363 & 255}, {0xB0, 45}}));
-  EXPECT_EQ(s.tracker.ChannelState[song::kLastFNumberRow][0], 363);
+  EXPECT_EQ(s.tracker.playback.ChannelState[sound::kLastFNumberRow][0], 363);
   // LastFNumber - SlideOffset = 363 - (31 - 0x25) = 369, low byte only.
   EXPECT_EQ(rows[2], (Writes{{0xA0, 369 & 255}}));
   EXPECT_TRUE(rows[3].empty());
@@ -171,7 +172,7 @@ TEST_F(Engine, InstrumentChangesByEffectAndByCell) {
   ASSERT_EQ(rows[2].size(), 22u);
   EXPECT_EQ(rows[2][0].second, 5);
   EXPECT_EQ(rows[2][11].second, 0x35);
-  EXPECT_EQ(s.tracker.ChannelState[song::kChannelInstrumentRow][0], 0x35);
+  EXPECT_EQ(s.tracker.playback.ChannelState[sound::kChannelInstrumentRow][0], 0x35);
   EXPECT_EQ(s.tracker.playback.SequencePosition, 0);
 }
 
@@ -275,9 +276,9 @@ TEST_F(Engine, RowsLandOnTheTickGrid) {
   // Drive it the way a key loop does: sleep until the row is due, then tick.
   std::vector<double> row_times;
   while (row_times.size() < 6) {
-    s.host.clock.Advance(sound::SecondsUntilRowDue(s.tracker));
+    s.host.clock.Advance(sound::SecondsUntilRowDue(s.tracker.engine()));
     const int row = s.tracker.playback.CurrentRow;
-    sound::PlaybackTick(s.tracker);
+    shell::PollPlayback(s.tracker);
     if (s.tracker.playback.CurrentRow != row)
       row_times.push_back(s.host.clock.PreciseTimeOfDaySeconds());
   }

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "platform/text_conversions.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {
@@ -16,7 +16,7 @@ char DriveLetter(int drive) { return static_cast<char>('A' + drive - 1); }
 
 // Drive number 1-26 of a letter, 0 for anything that is no drive letter.
 int DriveNumber(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = platform::UpperLetter(letter);
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
 }
 
@@ -40,18 +40,11 @@ FloppyDrives ReadFloppyTypes(Tracker& tracker) {
   return floppies;
 }
 
-}  // namespace wavelorn::selector
-
-namespace wavelorn::shell {
-
-// A machine without a file system (no files platform) has no drives: the selector then
-// shows empty lists and offers no drive to change to.
 void DetectDrives(Tracker& tracker) {
-  using namespace selector;
   SelectorState& state = tracker.selector;
   tracker.screen().SetMode(25);
   const FloppyDrives floppies = ReadFloppyTypes(tracker);
-  InstallHandler(tracker, ErrorHandler::kSilentResume);
+  shell::InstallHandler(tracker, shell::ErrorHandler::kSilentResume);
 
   state.DrivePaths.fill({});
   state.DriveList.fill({});
@@ -81,4 +74,4 @@ void DetectDrives(Tracker& tracker) {
   tracker.screen().ClearScreen();
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::selector

@@ -1,6 +1,8 @@
 #pragma once
-// The commands the main menu dispatches, by number, and the start-up steps that other
-// subsystems provide.
+// The shell's own commands (play, stop, fast-forward, quit) and the dispatch of the main
+// menu's commands by number; the editors and the song commands are declared with them.
+
+#include <string>
 
 namespace wavelorn {
 struct Tracker;
@@ -13,28 +15,16 @@ void RunCommand(Tracker& tracker, int command);
 void PlaySong(Tracker& tracker);
 void StopSong(Tracker& tracker);
 void FastForwardKey(Tracker& tracker);
+// What F5 and F8 do in the editors and dialogs: F5 starts the song unless it plays
+// already; F8 stops it. True when the key was one of the two.
+bool PlayOrStopKey(Tracker& tracker, const std::string& key);
 void QuitCommand(Tracker& tracker);
 
-// Commands and steps of subsystems that are still to come return at once and change
-// nothing until they land.
-void SequenceEditor(Tracker& tracker);
-void PatternEditor(Tracker& tracker);
+// Commands of subsystems that are still to come return at once and change nothing until
+// they land.
 void InstrumentsEditor(Tracker& tracker);
 void InstrumentLibrary(Tracker& tracker);
 void NewSongCommand(Tracker& tracker);
 void OptionsCommand(Tracker& tracker);
-void DetectDrives(Tracker& tracker);
-// The pattern editor's view back at pattern 0, row 0, unscrolled: what a loaded song
-// opens with.
-void ResetPatternView(Tracker& tracker);
-
-// The song files and the instrument library file.
-void LoadCommand(Tracker& tracker);
-void SaveCommand(Tracker& tracker);
-// Reads the library file at start-up (creating it empty when missing) and names the
-// song's instruments.
-void LoadBank(Tracker& tracker);
-// Writes the whole library back; editors call it after every change to the library.
-void SaveBank(Tracker& tracker);
 
 }  // namespace wavelorn::shell

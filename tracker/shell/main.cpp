@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,23 +16,27 @@
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
 #include "platform/window/window_front_end.h"
-#include "tracker/shell/command_line.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/sound/render/render_command.h"
+#include "tracker/tracker.h"
 
 namespace {
 
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--window | --tui] [--all-waveforms]\n"
+    "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "\n"
     "  --window         run in a window of its own (the default when there is a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
-    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n";
+    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
+    "  --audio-latency MS\n"
+    "                   milliseconds from a key or a row to its sound leaving for the\n"
+    "                   sound card, 10 to 250 (default 20); more gives a slow machine\n"
+    "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
@@ -46,7 +51,7 @@ bool DisplayAvailable() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-int RunInteractive(bool all_waveforms, FrontEndChoice choice) {
+int RunInteractive(const platform::audio::LiveSoundOptions& sound_options, FrontEndChoice choice) {
   platform::TextScreen screen;
   std::unique_ptr<Tracker> tracker;
   std::string error;
@@ -74,7 +79,7 @@ int RunInteractive(bool all_waveforms, FrontEndChoice choice) {
       window ? static_cast<platform::Display*>(window.get()) : terminal.get();
   platform::Keyboard* keyboard =
       window ? static_cast<platform::Keyboard*>(window.get()) : terminal.get();
-  auto sound = platform::audio::OpenLiveSound({.waveforms_always_enabled = all_waveforms});
+  auto sound = platform::audio::OpenLiveSound(sound_options);
   platform::HostFileSystem files;
   platform::HostProcesses processes;
 
@@ -95,19 +100,18 @@ int RunInteractive(bool all_waveforms, FrontEndChoice choice) {
     exit_code = end.exit_code;
   }
   sound->Shutdown();
+  std::string size_line;
   if (window) {
     window->Shutdown();
-    if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
-    return exit_code;
-  }
-  std::string size_line;
-  if (screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50)) {
+  } else if (screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50)) {
     size_line = "The terminal must be at least 80x50; this one is " +
                 std::to_string(terminal->terminal_columns()) + "x" +
                 std::to_string(terminal->terminal_rows()) + ".";
   }
-  terminal->Shutdown(size_line);
+  if (terminal) terminal->Shutdown(size_line);
   if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  const auto late = platform::audio::LateSoundNote(sound->late_writes(), sound->timing().latency_s);
+  if (late) std::cerr << *late << '\n';
   return exit_code;
 }
 
@@ -116,18 +120,36 @@ int RunInteractive(bool all_waveforms, FrontEndChoice choice) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "render") {
-    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
+    return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
   }
-  bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  platform::audio::LiveSoundOptions sound;
+  sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  // The latency from the environment, then from the command line; a bad value stops
+  // the start rather than playing with a latency nobody asked for.
+  auto set_latency = [&sound](std::string_view where, std::string_view text) {
+    const std::optional<int> ms = platform::audio::ParseAudioLatencyMs(text);
+    if (!ms) {
+      std::cerr << "wavelorn: " << platform::audio::AudioLatencyError(where, text) << '\n';
+      return false;
+    }
+    sound.latency_s = *ms / 1000.0;
+    return true;
+  };
+  if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
+    if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
+  }
   FrontEndChoice choice = FrontEndChoice::kAutomatic;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--tui") {
       choice = FrontEndChoice::kTerminal;
     } else if (arg == "--window") {
       choice = FrontEndChoice::kWindow;
     } else if (arg == "--all-waveforms") {
-      all_waveforms = true;
+      sound.waveforms_always_enabled = true;
+    } else if (arg == "--audio-latency") {
+      if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -136,5 +158,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(all_waveforms, choice);
+  return RunInteractive(sound, choice);
 }

@@ -2,13 +2,16 @@
 
 #include <array>
 
+#include "song/commands/commands.h"
 #include "tracker/patterns/layouts.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
+#include "tracker/selector/drives.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {
@@ -47,7 +50,7 @@ void BuildNoteNameTable(Tracker& tracker) {
 }  // namespace
 
 void Initialise(Tracker& tracker) {
-  DetectDrives(tracker);
+  selector::DetectDrives(tracker);
   InstallHandler(tracker, ErrorHandler::kDisplayAdapter);
   if (!platform::SwitchTextMode(*tracker.platform.display, tracker.screen(), 50))
     RaiseError(tracker, kVgaAdapterMissing);
@@ -59,25 +62,25 @@ void Initialise(Tracker& tracker) {
   screen::SetPaletteEntry(tracker, 4, 20, 10, 10);
   DrawTitleBar(tracker);
   for (int k = 1; k <= 11; ++k) tracker.menu.MenuTexts[k] = kMenuEntries[k - 1];
-  sound::FillFNumberTable(tracker);
-  sound::FillTempoTable(tracker);
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::FillFNumberTable(tracker.playback);
+  sound::FillTempoTable(tracker.playback);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   tracker.song.InitialTempo = 1;
   tracker.song.SongTitle = "Untitled";
   patterns::DrawScreenLayout(tracker, 0);
   BuildNoteNameTable(tracker);
   tracker.texts.PianoKeyMap = std::string("Q2W3ER5T6Y7UI9O0P[=]") + '\b' + '\\';
   tracker.texts.HexDigits = "0123456789ABCDEF";
-  LoadBank(tracker);
+  song::commands::LoadBank(tracker);
   tracker.CurrentOctave = 3;
-  sound::FillChannelRegisterMap(tracker);
+  sound::FillChannelRegisterMap(tracker.playback);
 }
 
 void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.BlankLine = std::string(80, ' ');
   tracker.texts.ExtendedPrefix = std::string(1, '\0');
-  tracker.texts.UpKey = tracker.texts.ExtendedPrefix + static_cast<char>(72);
-  tracker.texts.DownKey = tracker.texts.ExtendedPrefix + static_cast<char>(80);
+  tracker.texts.UpKey = screen::ExtendedKey(screen::kScanUp);
+  tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
 
 void ProgramEntry(Tracker& tracker) {
