@@ -189,6 +189,26 @@ TEST_F(WindowProgram, PatternEditorTakesShiftAndCapsLockWithABlinkingCursor) {
   ExpectShows(mirror.Screen(), /*both_cursor_phases=*/true);
 }
 
+TEST_F(WindowProgram, TitleNamesTheSongFile) {
+  // A song of the old layout: 128 empty instruments, an order list playing pattern 0,
+  // and that one pattern.
+  std::string song(128 * 12, '\0');
+  song += '\0';
+  song += std::string(50, '\xFF');
+  song += std::string(1152, '\0');
+  std::ofstream(directory_ / "TUNE.HSC", std::ios::binary) << song;
+  StartProgram();
+  Keys({"F9"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Keys({"Return"});  // the first file of the directory
+  const auto deadline = std::chrono::steady_clock::now() + kPictureTimeout;
+  while (!display_.WindowTitle(window_).ends_with("TUNE.HSC") &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string title = display_.WindowTitle(window_);
+  EXPECT_TRUE(title.starts_with("Wavelorn - ") && title.ends_with("TUNE.HSC")) << title;
+}
+
 TEST_F(WindowProgram, CloseButtonAsksTheQuitQuestion) {
   StartProgram();
   Mirror mirror;

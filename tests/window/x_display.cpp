@@ -21,6 +21,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr Seconds kServerStartTimeout{15};
+constexpr int kDisplayAttempts = 10;
 constexpr Seconds kToolTimeout{15};
 constexpr Seconds kExitGrace{5};
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
@@ -119,18 +120,38 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 bool VirtualDisplay::Start(std::string& error) {
+  // Display numbers of our own choosing, away from the usual ones and spread by process,
+  // so that tests running side by side do not race for the same number; the server's
+  // lock file settles the rare clash, and the loser tries the next number.
+  const int first = 200 + static_cast<int>(getpid() % 500) * 10;
+  for (int attempt = 0; attempt < kDisplayAttempts; ++attempt) {
+    const std::string name = ":" + std::to_string(first + attempt);
+    if (StartServer(name, error)) {
+      name_ = name;
+      state_->x = XOpenDisplay(name_.c_str());
+      if (state_->x == nullptr) {
+        error = "cannot connect to Xvfb on " + name_;
+        return false;
+      }
+      XSetErrorHandler(IgnoreXErrors);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool VirtualDisplay::StartServer(const std::string& name, std::string& error) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) {
     error = "pipe: " + std::string(std::strerror(errno));
     return false;
   }
-  // Xvfb picks a free display number itself and writes it on descriptor 3 when it is
-  // ready for clients.
-  server_ = Child::Start(
-      {"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, {},
-      {}, "/dev/null", {{ready[1], 3}});
+  // Xvfb writes the display number on descriptor 3 once it takes clients.
+  auto server = Child::Start({"Xvfb", name, "-displayfd", "3", "-screen", "0", "800x600x24",
+                              "-nolisten", "tcp", "-noreset"},
+                             {}, {}, "/dev/null", {{ready[1], 3}});
   close(ready[1]);
-  if (!server_) {
+  if (!server) {
     close(ready[0]);
     error = "cannot start Xvfb (Debian package xvfb)";
     return false;
@@ -142,21 +163,15 @@ bool VirtualDisplay::Start(std::string& error) {
     if (poll(&fd, 1, 100) <= 0) continue;
     char buffer[16];
     const ssize_t got = read(ready[0], buffer, sizeof buffer);
-    if (got <= 0) break;
+    if (got <= 0) break;  // the server ended: the number is taken
     number.append(buffer, static_cast<size_t>(got));
   }
   close(ready[0]);
   if (number.find('\n') == std::string::npos) {
-    error = "Xvfb did not come up";
+    error = "Xvfb did not come up on " + name;
     return false;
   }
-  name_ = ":" + number.substr(0, number.find('\n'));
-  state_->x = XOpenDisplay(name_.c_str());
-  if (state_->x == nullptr) {
-    error = "cannot connect to Xvfb on " + name_;
-    return false;
-  }
-  XSetErrorHandler(IgnoreXErrors);
+  server_ = std::move(server);
   return true;
 }
 

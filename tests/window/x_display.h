@@ -64,6 +64,7 @@ class VirtualDisplay {
   bool WindowExists(unsigned long window);
 
  private:
+  bool StartServer(const std::string& name, std::string& error);
   struct State;
   std::unique_ptr<State> state_;
   std::optional<Child> server_;
