@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/terminal/farewell.h"
 #include "platform/text_screen.h"
 #include "platform/window/text_frame.h"
@@ -114,7 +115,7 @@ struct WindowFrontEnd::State {
   ShownState shown;
   BlinkPhase shown_phase;
   std::string title;
-  uint64_t frames_drawn = 0;
+  bool texture_stale = true;  // the texture does not hold the frame (none yet, or lost)
   SteadyClock::time_point started = SteadyClock::now();
   SteadyClock::time_point last_present = started;
 
@@ -224,7 +225,8 @@ void WindowFrontEnd::Present() {
     s.captured = Capture(s.screen, s.font().height);
     s.captured_change_count = s.screen.change_count();
     if (s.options.song_name) {
-      const std::string name = s.options.song_name();
+      // The name as the screen shows it: code page 437.
+      const std::string name = Cp437TextToUtf8(s.options.song_name());
       std::string title = name.empty() ? kProgramName : std::string(kProgramName) + " - " + name;
       if (title != s.title) {
         SDL_SetWindowTitle(s.window, title.c_str());
@@ -235,19 +237,19 @@ void WindowFrontEnd::Present() {
   const BlinkPhase phase = BlinkPhaseAt(s.Elapsed_s(now));
   const bool picture_changed = !(s.captured == s.shown) || s.PhaseShows(phase, s.shown_phase);
   if (!picture_changed && !s.repaint) return;
-  if (picture_changed || s.frames_drawn == 0) {
+  if (picture_changed || s.texture_stale) {
     DrawTextFrame(s.screen, s.font(), phase, s.pixels);
     SDL_UpdateTexture(s.texture, nullptr, s.pixels.data(),
                       kFrameWidth * static_cast<int>(sizeof(uint32_t)));
     s.shown = s.captured;
     s.shown_phase = phase;
+    s.texture_stale = false;
   }
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
   SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
   s.repaint = false;
-  ++s.frames_drawn;
 }
 
 void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
@@ -287,7 +289,7 @@ void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        s.frames_drawn = 0;  // the texture's contents are gone: upload them again
+        s.texture_stale = true;
         s.repaint = true;
         break;
       default:
@@ -330,7 +332,5 @@ void WindowFrontEnd::WaitForKey(double max_wait_s) {
   HandleEvents(true, wait_s);
   if (s.repaint) Present();
 }
-
-uint64_t WindowFrontEnd::frames_drawn() const { return state_->frames_drawn; }
 
 }  // namespace wavelorn::platform

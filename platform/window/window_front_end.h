@@ -58,9 +58,6 @@ class WindowFrontEnd final : public Display, public Keyboard {
   // lines are printed on standard output. Only the first call does anything.
   void Shutdown();
 
-  // How many times the window has been drawn, for the idle measurements.
-  uint64_t frames_drawn() const;
-
  private:
   struct State;
   explicit WindowFrontEnd(std::unique_ptr<State> state);
