@@ -1,5 +1,6 @@
 #include "platform/window/text_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wavelorn::platform {
@@ -38,38 +39,100 @@ bool CursorDrawn(const TextScreen& screen, int glyph_height) {
          first <= screen.cursor_last_scan_line();
 }
 
+FrameContents CaptureFrame(const TextScreen& screen, int glyph_height) {
+  FrameContents contents;
+  contents.rows = screen.rows();
+  for (int row = 1; row <= screen.rows(); ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      contents.cells[(row - 1) * kScreenColumns + column - 1] = screen.At(row, column);
+  contents.blinking_cells = HasBlinkingCells(screen);
+  for (int c = 0; c < 16; ++c) contents.palette[c] = screen.TextColour(c);
+  contents.cursor_drawn = CursorDrawn(screen, glyph_height);
+  if (contents.cursor_drawn) {
+    contents.cursor_row = screen.cursor_row();
+    contents.cursor_column = screen.cursor_column();
+    contents.cursor_first = screen.cursor_first_scan_line();
+    contents.cursor_last = std::min(screen.cursor_last_scan_line(), glyph_height - 1);
+  }
+  return contents;
+}
+
+namespace {
+
+using Palette = std::array<uint32_t, 16>;
+
+Palette ArgbPalette(const FrameContents& contents) {
+  Palette palette{};
+  for (int c = 0; c < 16; ++c) palette[c] = DacToArgb(contents.palette[c]);
+  return palette;
+}
+
+// The cursor lines drawn over cell `index`, first > last when none.
+std::pair<int, int> CursorLinesAt(const FrameContents& contents, BlinkPhase phase, int index) {
+  if (!phase.cursor_shown || !contents.cursor_drawn ||
+      index != (contents.cursor_row - 1) * kScreenColumns + contents.cursor_column - 1)
+    return {0, -1};
+  return {contents.cursor_first, contents.cursor_last};
+}
+
+void DrawCell(const FrameContents& contents, const Palette& palette, const TextFont& font,
+              BlinkPhase phase, int index, std::vector<uint32_t>& pixels) {
+  const Cell& cell = contents.cells[index];
+  const uint32_t background = palette[(cell.attribute >> 4) & 7];
+  const uint32_t foreground = palette[cell.attribute & 15];
+  const bool hidden = (cell.attribute & 0x80) && !phase.characters_shown;
+  const auto& glyph = font.glyphs[cell.character];
+  // The cursor takes the foreground colour of the cell it stands on, blinking or not.
+  const auto [cursor_first, cursor_last] = CursorLinesAt(contents, phase, index);
+  const int height = font.height;
+  uint32_t* out = pixels.data() +
+                  static_cast<size_t>((index / kScreenColumns) * height) * kFrameWidth +
+                  (index % kScreenColumns) * 8;
+  for (int line = 0; line < height; ++line, out += kFrameWidth) {
+    const bool cursor = line >= cursor_first && line <= cursor_last;
+    const uint8_t bits = cursor ? 0xFF : hidden ? 0 : glyph[line];
+    for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
+  }
+}
+
+}  // namespace
+
 void DrawTextFrame(const TextScreen& screen, const TextFont& font, BlinkPhase phase,
                    std::vector<uint32_t>& pixels) {
+  DrawTextFrame(CaptureFrame(screen, font.height), font, phase, pixels);
+}
+
+void DrawTextFrame(const FrameContents& contents, const TextFont& font, BlinkPhase phase,
+                   std::vector<uint32_t>& pixels) {
   pixels.resize(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-  std::array<uint32_t, 16> palette{};
-  for (int c = 0; c < 16; ++c) palette[c] = DacToArgb(screen.TextColour(c));
-  const int height = font.height;
-  for (int row = 1; row <= screen.rows(); ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      const uint32_t background = palette[(cell.attribute >> 4) & 7];
-      const bool hidden = (cell.attribute & 0x80) && !phase.characters_shown;
-      const uint32_t foreground = hidden ? background : palette[cell.attribute & 15];
-      const auto& glyph = font.glyphs[cell.character];
-      uint32_t* out =
-          pixels.data() + static_cast<size_t>((row - 1) * height) * kFrameWidth + (column - 1) * 8;
-      for (int line = 0; line < height; ++line, out += kFrameWidth) {
-        for (int x = 0; x < 8; ++x) out[x] = (glyph[line] & (0x80 >> x)) ? foreground : background;
-      }
-    }
+  const Palette palette = ArgbPalette(contents);
+  for (int index = 0; index < contents.rows * kScreenColumns; ++index)
+    DrawCell(contents, palette, font, phase, index, pixels);
+}
+
+LineRange UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
+                          const FrameContents& now, BlinkPhase phase, const TextFont& font,
+                          std::vector<uint32_t>& pixels) {
+  if (before.rows != now.rows || before.palette != now.palette ||
+      pixels.size() != static_cast<size_t>(kFrameWidth) * kFrameHeight) {
+    DrawTextFrame(now, font, phase, pixels);
+    return {0, kFrameHeight - 1};
   }
-  if (phase.cursor_shown && CursorDrawn(screen, height)) {
-    // The cursor takes the foreground colour of the cell it stands on, blinking or not.
-    const Cell& cell = screen.At(screen.cursor_row(), screen.cursor_column());
-    const uint32_t colour = palette[cell.attribute & 15];
-    const int last = std::min(screen.cursor_last_scan_line(), height - 1);
-    for (int line = screen.cursor_first_scan_line(); line <= last; ++line) {
-      uint32_t* out = pixels.data() +
-                      static_cast<size_t>((screen.cursor_row() - 1) * height + line) * kFrameWidth +
-                      (screen.cursor_column() - 1) * 8;
-      for (int x = 0; x < 8; ++x) out[x] = colour;
-    }
+  const Palette palette = ArgbPalette(now);
+  const bool blink_changed = before_phase.characters_shown != phase.characters_shown;
+  LineRange drawn;
+  for (int index = 0; index < now.rows * kScreenColumns; ++index) {
+    const Cell& cell = now.cells[index];
+    const bool changed =
+        cell != before.cells[index] || (blink_changed && (cell.attribute & 0x80)) ||
+        CursorLinesAt(before, before_phase, index) != CursorLinesAt(now, phase, index);
+    if (!changed) continue;
+    DrawCell(now, palette, font, phase, index, pixels);
+    const int top = (index / kScreenColumns) * font.height;
+    if (drawn.first > drawn.last) drawn.first = top;
+    drawn.last = top + font.height - 1;
   }
+  return drawn;
 }
 
 }  // namespace wavelorn::platform

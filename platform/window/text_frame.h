@@ -4,6 +4,7 @@
 // cursor on the VGA's own frame counter. No window system here: the window front-end
 // uploads the pixels.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -40,8 +41,42 @@ bool HasBlinkingCells(const TextScreen& screen);
 // not below the last.
 bool CursorDrawn(const TextScreen& screen, int glyph_height);
 
+// Everything of the text screen that shows: page 0 in the current mode, the text
+// colours and the cursor when it is drawn. What a front-end compares to tell a change
+// that shows from one that does not (a copy into another page, colours set for the next
+// print).
+struct FrameContents {
+  std::array<Cell, kScreenColumns * kMaxScreenRows> cells{};
+  std::array<Rgb6, 16> palette{};
+  int rows = 0;
+  bool blinking_cells = false;
+  bool cursor_drawn = false;
+  int cursor_row = 0;
+  int cursor_column = 0;
+  int cursor_first = 0;
+  int cursor_last = 0;
+  bool operator==(const FrameContents&) const = default;
+};
+
+FrameContents CaptureFrame(const TextScreen& screen, int glyph_height);
+
 // Draws page 0 into `pixels` (kFrameWidth x kFrameHeight, row by row).
 void DrawTextFrame(const TextScreen& screen, const TextFont& font, BlinkPhase phase,
                    std::vector<uint32_t>& pixels);
+void DrawTextFrame(const FrameContents& contents, const TextFont& font, BlinkPhase phase,
+                   std::vector<uint32_t>& pixels);
+
+// Pixel lines first to last (inclusive) of a frame; empty when first > last.
+struct LineRange {
+  int first = 0;
+  int last = -1;
+};
+
+// Brings `pixels`, which show `before` in `before_phase`, to `now` in `phase` by drawing
+// only the cells whose picture differs (in the same mode and palette; anything else is
+// drawn whole). Returns the lines it drew.
+LineRange UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
+                          const FrameContents& now, BlinkPhase phase, const TextFont& font,
+                          std::vector<uint32_t>& pixels);
 
 }  // namespace wavelorn::platform

@@ -39,41 +39,6 @@ constexpr double kLongestWait_s = 3600;
 constexpr double kDesktopShare = 0.9;
 constexpr const char* kProgramName = "Wavelorn";
 
-// Everything of the text screen that shows, to tell a change that shows from one that
-// does not (copies into other pages, a colour set for the next print).
-struct ShownState {
-  std::array<Cell, kScreenColumns * kMaxScreenRows> cells{};
-  std::array<Rgb6, 16> palette{};
-  int rows = 0;
-  int cursor_row = 0;
-  int cursor_column = 0;
-  bool cursor_drawn = false;
-  int cursor_first = 0;
-  int cursor_last = 0;
-  bool blinking_cells = false;
-  bool operator==(const ShownState&) const = default;
-};
-
-ShownState Capture(const TextScreen& screen, int glyph_height) {
-  ShownState shown;
-  shown.rows = screen.rows();
-  for (int row = 1; row <= screen.rows(); ++row)
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      shown.cells[(row - 1) * kScreenColumns + column - 1] = cell;
-      if (cell.attribute & 0x80) shown.blinking_cells = true;
-    }
-  for (int c = 0; c < 16; ++c) shown.palette[c] = screen.TextColour(c);
-  shown.cursor_drawn = CursorDrawn(screen, glyph_height);
-  if (shown.cursor_drawn) {
-    shown.cursor_row = screen.cursor_row();
-    shown.cursor_column = screen.cursor_column();
-    shown.cursor_first = screen.cursor_first_scan_line();
-    shown.cursor_last = screen.cursor_last_scan_line();
-  }
-  return shown;
-}
-
 int WholeScaleForDesktop() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
@@ -111,8 +76,8 @@ struct WindowFrontEnd::State {
 
   bool repaint = true;
   uint64_t captured_change_count = UINT64_MAX;
-  ShownState captured;
-  ShownState shown;
+  FrameContents captured;
+  FrameContents shown;
   BlinkPhase shown_phase;
   std::string title;
   bool texture_stale = true;  // the texture does not hold the frame (none yet, or lost)
@@ -222,7 +187,7 @@ void WindowFrontEnd::Present() {
   s.last_present = now;
   const bool screen_changed = s.screen.change_count() != s.captured_change_count;
   if (screen_changed) {
-    s.captured = Capture(s.screen, s.font().height);
+    s.captured = CaptureFrame(s.screen, s.font().height);
     s.captured_change_count = s.screen.change_count();
     if (s.options.song_name) {
       // The name as the screen shows it: code page 437.
@@ -238,9 +203,19 @@ void WindowFrontEnd::Present() {
   const bool picture_changed = !(s.captured == s.shown) || s.PhaseShows(phase, s.shown_phase);
   if (!picture_changed && !s.repaint) return;
   if (picture_changed || s.texture_stale) {
-    DrawTextFrame(s.screen, s.font(), phase, s.pixels);
-    SDL_UpdateTexture(s.texture, nullptr, s.pixels.data(),
-                      kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+    // Only the cells that changed are drawn and sent: a blinking cursor costs one cell.
+    LineRange lines{0, kFrameHeight - 1};
+    if (s.texture_stale) {
+      DrawTextFrame(s.captured, s.font(), phase, s.pixels);
+    } else {
+      lines = UpdateTextFrame(s.shown, s.shown_phase, s.captured, phase, s.font(), s.pixels);
+    }
+    if (lines.first <= lines.last) {
+      const SDL_Rect rect{0, lines.first, kFrameWidth, lines.last - lines.first + 1};
+      SDL_UpdateTexture(s.texture, &rect,
+                        s.pixels.data() + static_cast<size_t>(lines.first) * kFrameWidth,
+                        kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+    }
     s.shown = s.captured;
     s.shown_phase = phase;
     s.texture_stale = false;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "platform/keyboard.h"
@@ -235,6 +236,51 @@ TEST(WindowFrame, MatchesTheReferencePictureInEveryPhase) {
         EXPECT_EQ(differing, 0u) << rows << " rows, blink " << characters << " cursor " << cursor;
       }
     }
+  }
+}
+
+TEST(WindowFrame, UpdatingTheChangedCellsGivesTheWholeFrame) {
+  // Each step changes the screen or the phase; drawing only what changed must leave the
+  // same pixels as drawing the whole frame anew.
+  struct Step {
+    const char* what;
+    std::function<void(TextScreen&)> change;
+    BlinkPhase phase;
+  };
+  const Step steps[] = {
+      {"nothing", [](TextScreen&) {}, {true, true}},
+      {"cursor blinks off", [](TextScreen&) {}, {true, false}},
+      {"characters blink off", [](TextScreen&) {}, {false, false}},
+      {"a cell changes",
+       [](TextScreen& s) {
+         s.At(0, 3, 3) = Cell{'x', 0x1E};
+       },
+       {false, false}},
+      {"cursor moves, shown", [](TextScreen& s) { s.SetCursor(10, 40); }, {false, true}},
+      {"cursor shape", [](TextScreen& s) { s.SetCursorShape(5, 6); }, {true, true}},
+      {"cursor hidden", [](TextScreen& s) { s.SetCursorVisible(false); }, {true, true}},
+      {"palette",
+       [](TextScreen& s) {
+         s.WriteDacIndex(2);
+         for (int v : {10, 10, 20}) s.WriteDacData(static_cast<uint8_t>(v));
+       },
+       {true, true}},
+      {"page copied in", [](TextScreen& s) { s.CopyPage(1, 0); }, {true, true}},
+  };
+  TextScreen screen = BusyScreen(50);
+  FrameContents before = CaptureFrame(screen, 8);
+  BlinkPhase before_phase{true, true};
+  std::vector<uint32_t> updated;
+  DrawTextFrame(before, Font(50), before_phase, updated);
+  for (const Step& step : steps) {
+    step.change(screen);
+    const FrameContents now = CaptureFrame(screen, 8);
+    UpdateTextFrame(before, before_phase, now, step.phase, Font(50), updated);
+    std::vector<uint32_t> whole;
+    DrawTextFrame(screen, Font(50), step.phase, whole);
+    EXPECT_TRUE(updated == whole) << step.what;
+    before = now;
+    before_phase = step.phase;
   }
 }
 
