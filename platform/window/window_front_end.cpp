@@ -158,7 +158,7 @@ WindowFrontEnd::WindowFrontEnd(std::unique_ptr<State> state) : state_(std::move(
 
 WindowFrontEnd::~WindowFrontEnd() { Shutdown(); }
 
-void WindowFrontEnd::Shutdown() {
+void WindowFrontEnd::Shutdown(std::string_view extra_line) {
   State& s = *state_;
   if (!s.active) return;
   s.active = false;
@@ -168,7 +168,11 @@ void WindowFrontEnd::Shutdown() {
   // The video subsystem stays up until the process ends: quitting it drops the session
   // bus connection without freeing it and unloads the X libraries SDL opened, which
   // leaves their memory unaccounted for. The window is gone either way.
-  const std::string farewell = FarewellText(s.screen, ColourKind::kMonochrome, LocaleIsUtf8());
+  std::string farewell = FarewellText(s.screen, ColourKind::kMonochrome, LocaleIsUtf8());
+  if (!extra_line.empty()) {
+    farewell += extra_line;
+    farewell += '\n';
+  }
   size_t written = 0;
   while (written < farewell.size()) {
     const ssize_t n = write(1, farewell.data() + written, farewell.size() - written);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -55,8 +56,9 @@ class WindowFrontEnd final : public Display, public Keyboard {
   void WaitForKey(double max_wait_s) override;
 
   // Closes the window. When the program ended on the 25-row screen (its farewell), those
-  // lines are printed on standard output. Only the first call does anything.
-  void Shutdown();
+  // lines are printed on standard output, and `extra_line`, if not empty, after them.
+  // Only the first call does anything.
+  void Shutdown(std::string_view extra_line = {});
 
  private:
   struct State;

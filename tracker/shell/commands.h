@@ -20,11 +20,4 @@ void FastForwardKey(Tracker& tracker);
 bool PlayOrStopKey(Tracker& tracker, const std::string& key);
 void QuitCommand(Tracker& tracker);
 
-// Commands of subsystems that are still to come return at once and change nothing until
-// they land.
-void InstrumentsEditor(Tracker& tracker);
-void InstrumentLibrary(Tracker& tracker);
-void NewSongCommand(Tracker& tracker);
-void OptionsCommand(Tracker& tracker);
-
 }  // namespace wavelorn::shell

@@ -25,7 +25,7 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS]\n"
+    "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "\n"
@@ -36,7 +36,9 @@ constexpr const char* kUsage =
     "  --audio-latency MS\n"
     "                   milliseconds from a key or a row to its sound leaving for the\n"
     "                   sound card, 10 to 250 (default 20); more gives a slow machine\n"
-    "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n";
+    "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n"
+    "  --colours MODE   the colours to send, for a terminal that claims too little or\n"
+    "                   too much: 24bit, 256, 16 or 8 (also: WAVELORN_COLOURS=MODE)\n";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
@@ -51,7 +53,8 @@ bool DisplayAvailable() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-int RunInteractive(const platform::audio::LiveSoundOptions& sound_options, FrontEndChoice choice) {
+int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
+                   std::optional<platform::ColourKind> colours, FrontEndChoice choice) {
   platform::TextScreen screen;
   std::unique_ptr<Tracker> tracker;
   std::string error;
@@ -69,7 +72,9 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options, Front
     }
   }
   if (!window) {
-    terminal = platform::TerminalFrontEnd::Open(screen, error);
+    platform::TerminalOptions options;
+    options.colours = colours;
+    terminal = platform::TerminalFrontEnd::Open(screen, error, options);
     if (!terminal) {
       std::cerr << "wavelorn: " << error << '\n';
       return 1;
@@ -94,22 +99,26 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options, Front
 
   tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
+  std::string last_words;
   try {
     shell::ProgramEntry(*tracker);
   } catch (const shell::ProgramEnd& end) {
     exit_code = end.exit_code;
+    last_words = end.message;
+  }
+  const bool refused =
+      terminal && screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
+  if (refused) {
+    last_words = "The terminal must be at least 80x50; this one is " +
+                 std::to_string(terminal->terminal_columns()) + "x" +
+                 std::to_string(terminal->terminal_rows()) + ".";
   }
   sound->Shutdown();
-  std::string size_line;
-  if (window) {
-    window->Shutdown();
-  } else if (screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50)) {
-    size_line = "The terminal must be at least 80x50; this one is " +
-                std::to_string(terminal->terminal_columns()) + "x" +
-                std::to_string(terminal->terminal_rows()) + ".";
-  }
-  if (terminal) terminal->Shutdown(size_line);
-  if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  if (window) window->Shutdown(last_words);
+  if (terminal) terminal->Shutdown(last_words);
+  // A program that never started has no sound to miss.
+  if (const auto& warning = sound->startup_warning(); warning && !refused)
+    std::cerr << *warning << '\n';
   const auto late = platform::audio::LateSoundNote(sound->late_writes(), sound->timing().latency_s);
   if (late) std::cerr << *late << '\n';
   return exit_code;
@@ -139,6 +148,14 @@ int main(int argc, char** argv) {
   if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
     if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
   }
+  std::optional<platform::ColourKind> colours;
+  if (const char* mode = std::getenv("WAVELORN_COLOURS"); mode != nullptr && *mode != '\0') {
+    colours = platform::ParseColourKind(mode);
+    if (!colours) {
+      std::cerr << "wavelorn: WAVELORN_COLOURS wants 24bit, 256, 16 or 8, not " << mode << '\n';
+      return 2;
+    }
+  }
   FrontEndChoice choice = FrontEndChoice::kAutomatic;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -146,6 +163,12 @@ int main(int argc, char** argv) {
       choice = FrontEndChoice::kTerminal;
     } else if (arg == "--window") {
       choice = FrontEndChoice::kWindow;
+    } else if (arg == "--colours" || arg == "--colors") {
+      colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
+      if (!colours) {
+        std::cerr << "wavelorn: --colours wants 24bit, 256, 16 or 8\n" << kUsage;
+        return 2;
+      }
     } else if (arg == "--all-waveforms") {
       sound.waveforms_always_enabled = true;
     } else if (arg == "--audio-latency") {
@@ -158,5 +181,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(sound, choice);
+  return RunInteractive(sound, colours, choice);
 }
