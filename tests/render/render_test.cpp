@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "platform/clock.h"
-
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
