@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "song/bank.h"
 #include "song/song.h"
+#include "tracker/instruments/instrument_editors_state.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/patterns/pattern_editor_state.h"
 #include "tracker/screen/keyboard_state.h"
@@ -71,6 +72,7 @@ struct Tracker {
   selector::SelectorState selector;
   int CurrentOctave = 0;
   patterns::PatternEditorState pattern_editor;
+  instruments::InstrumentEditorsState instrument_editors;
 };
 
 }  // namespace wavelorn

@@ -18,6 +18,7 @@
 #include "song/hsc_file.h"
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/support/song_cells.h"
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
@@ -40,7 +41,7 @@ std::unique_ptr<song::Song> OneNoteSong() {
   song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0, 0x0F, 0x0F, 0x01, 0, 0, 0};
   song->OrderList[0] = 0;
   song->OrderList[1] = 255;
-  song->Patterns[0][song::CellOffset(0, 0)] = 37;
+  testing::SetCell(*song, 0, 0, 0, 37);
   song->SongTitle = "Render Me";
   song->InitialTempo = 1;
   return song;
@@ -257,7 +258,7 @@ TEST(RenderCommand, LengthsAreRoundedAndTheWavLimitIsRefusedAtOnce) {
 TEST(RenderCommand, StreamedFilesMatchTheRunInMemory) {
   TempDir dir;
   auto song = OneNoteSong();
-  song->Patterns[0][song::CellOffset(63, 3) + 1] = 0xF4;
+  SetCell(*song, 0, 63, 3, 0, 0xF4);
   WriteSong(dir, "song.hsc", *song);
   const Outcome run =
       Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--vgm", dir.File("out.vgm"),

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/clock.h"
+#include "tests/support/song_cells.h"
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
@@ -28,8 +29,8 @@ std::unique_ptr<song::Song> TwoPositionSong() {
   s->OrderList[0] = 0;
   s->OrderList[1] = 0;
   s->OrderList[2] = 255;
-  s->Patterns[0][song::CellOffset(0, 0)] = 37;   // C-4
-  s->Patterns[0][song::CellOffset(32, 0)] = 44;  // G-4
+  wavelorn::testing::SetCell(*s, 0, 0, 0, 37);   // C-4
+  wavelorn::testing::SetCell(*s, 0, 32, 0, 44);  // G-4
   s->SongTitle = "Test Tune";
   s->InitialTempo = 1;
   return s;
@@ -91,7 +92,7 @@ double Ticks(uint64_t chip_samples) {
 TEST(OfflineRenderer, InitialTempoSixteenPlaysARowOnEveryTick) {
   // The table's last entry is 0; only tempos outside it are clamped, to its ends.
   struct Case {
-    int initial_tempo;
+    int16_t initial_tempo;
     int ticks_per_row;
   };
   const Case cases[] = {{16, 1}, {17, 1}, {0, 1}, {-1, 1}, {15, 15}, {1, 2}};
@@ -125,18 +126,17 @@ TEST(OfflineRenderer, TheVgmLoopsWhereThePassesStartAlike) {
   const Case cases[] = {
       {"nothing carries over the wrap", [](song::Song&) {}, true},
       {"a tempo set at the end carries over",
-       [](song::Song& s) { s.Patterns[0][song::CellOffset(63, 4) + 1] = 0xF5; }, false},
+       [](song::Song& s) { wavelorn::testing::SetCell(s, 0, 63, 4, 0, 0xF5); }, false},
       {"an instrument loaded at the end stays in its channel",
        [](song::Song& s) {
          s.InstrumentTable[3] = {0x21, 0x21, 0x10, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0x01, 0, 0, 0};
-         s.Patterns[0][song::CellOffset(63, 0)] = song::kSetInstrumentNote;
-         s.Patterns[0][song::CellOffset(63, 0) + 1] = 3;
+         wavelorn::testing::SetCell(s, 0, 63, 0, song::kSetInstrumentNote, 3);
        },
        false},
       {"the first row sets its own tempo",
        [](song::Song& s) {
-         s.Patterns[0][song::CellOffset(0, 2) + 1] = 0xF3;
-         s.Patterns[0][song::CellOffset(63, 4) + 1] = 0xF5;
+         wavelorn::testing::SetCell(s, 0, 0, 2, 0, 0xF3);
+         wavelorn::testing::SetCell(s, 0, 63, 4, 0, 0xF5);
        },
        true},
   };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/selector/selector_session.h"
+#include "tests/support/screen_picture.h"
+#include "tests/support/song_cells.h"
 #include "tracker/selector/selector_state.h"
 
 namespace wavelorn::testing {
@@ -44,7 +46,8 @@ TEST(FileSelector, OpensOnTheStartDirectoryWithThreeLists) {
   AddMusicMachine(s.files);
   s.Open();
   EXPECT_FALSE(s.returned);
-  EXPECT_EQ(s.Box(), R"(┌──────────────────────────────────────────────────┐
+  EXPECT_TRUE(
+      ScreenReads(s.host, kBoxTop, kBoxLeft, R"(┌──────────────────────────────────────────────────┐
 │Path:C:\srv\music\new\                            │
 ╞════════════════════╤════════════════════╤════════╡
 │  Song.HSC         ░│ ..                 │  A:    │
@@ -61,7 +64,7 @@ TEST(FileSelector, OpensOnTheStartDirectoryWithThreeLists) {
 │                   ░│                    │        │
 │                   ░│                    │        │
 └────────────────────┴────────────────────┴────────┘
-)") << s.host.Dump(15, 31);
+)"));
   EXPECT_EQ(s.ThumbRow(), 3) << "entry 1 of 5: 2.6 rounds to 3";
   EXPECT_EQ(s.files.listed, (std::vector<std::string>{"C:\\srv\\music\\new"}));
 
@@ -152,19 +155,29 @@ TEST(FileSelector, ALongListScrollsOneEntryAtATime) {
   s.Open();
 }
 
-TEST(FileSelector, ADirectoryWithMoreFilesThanTheListHoldsEndsAtTheLastThatFits) {
+TEST(FileSelector, EveryFileAndFolderOfABigDirectoryCanBeReached) {
+  // Regression: Down stopped at the 255th file and the 64th folder.
   SelectorSession s;
   s.files.AddDrive('C', "C:\\big");
-  s.files.AddNumbered("C:\\big", "T", 300, ".HSC");
-  for (int i = 0; i < 260; ++i) s.keys().Key(kDown);
+  s.files.AddNumbered("C:\\big", "T", 999, ".HSC");
+  s.files.AddNumbered("C:\\big", "!dir", 70, "", true);
+  for (int i = 0; i < 1005; ++i) s.keys().Key(kDown);
   s.keys().Then([&] {
-    EXPECT_EQ(s.Entry(kFileList, 13), "T255.HSC    ");
-    EXPECT_EQ(s.Entry(kFileList, 1), "T243.HSC    ");
+    EXPECT_EQ(s.Entry(kFileList, 13), "T999.HSC    ");
+    EXPECT_EQ(s.Entry(kFileList, 1), "T987.HSC    ");
     EXPECT_EQ(HighlightedRow(s, kFileList), 13);
+    EXPECT_EQ(s.ThumbRow(), 13);
   });
+  s.keys().Key(kTab);
+  for (int i = 0; i < 75; ++i) s.keys().Key(kDown);
+  s.keys().Then([&] {
+    EXPECT_EQ(s.Entry(kDirList, 12), "!dir070     ");
+    EXPECT_EQ(s.Entry(kDirList, 13), "..          ");
+  });
+  s.Press({kTab, kTab});
   s.keys().Key(kEnter);
   s.Open();
-  EXPECT_EQ(s.result, "C:\\big\\T255.HSC");
+  EXPECT_EQ(s.result, "C:\\big\\T999.HSC");
 }
 
 TEST(FileSelector, WalksOutToTheRootAndBackIntoAnEmptyDirectory) {
@@ -323,7 +336,7 @@ TEST(FileSelector, PlaybackGoesOnWhileTheSelectorWaits) {
   AddMusicMachine(s.files);
   size_t writes_at_play = 0;
   int row_before = 0;
-  s.keys().Then([&] { s.tracker.song.Patterns[0][song::CellOffset(8, 0)] = 25; });  // C-3 on row 8
+  s.keys().Then([&] { SetCell(s.tracker.song, 0, 8, 0, 25); });  // C-3 on row 8
   s.keys().Key(kF5);
   s.keys().Then([&] {
     EXPECT_EQ(s.tracker.playback.IsPlaying, 1);

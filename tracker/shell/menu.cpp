@@ -2,7 +2,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/host_names.h"
 #include "song/commands/commands.h"
+#include "tracker/instruments/instrument_library.h"
+#include "tracker/instruments/instruments_editor.h"
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/sequence_editor.h"
 #include "tracker/screen/keyboard.h"
@@ -41,7 +44,7 @@ void PrintCentredLine(Tracker& tracker, int row, const std::string& label,
 std::string DisplayName(const std::string& file_name) {
   const size_t slash = file_name.rfind('\\');
   if (slash == std::string::npos) return {};
-  return file_name.substr(slash + 1, 12);
+  return platform::HostNameToScreen(file_name.substr(slash + 1)).substr(0, 12);
 }
 
 void Redraw(Tracker& tracker) {
@@ -128,10 +131,10 @@ void RunCommand(Tracker& tracker, int command) {
       patterns::PatternEditor(tracker);
       break;
     case kInstrumentsEditorCommand:
-      InstrumentsEditor(tracker);
+      instruments::InstrumentsEditor(tracker);
       break;
     case kInstrumentLibraryCommand:
-      InstrumentLibrary(tracker);
+      instruments::InstrumentLibrary(tracker);
       break;
     case kPlayCommand:
       PlaySong(tracker);
@@ -146,10 +149,10 @@ void RunCommand(Tracker& tracker, int command) {
       song::commands::SaveCommand(tracker);
       break;
     case kNewSongCommand:
-      NewSongCommand(tracker);
+      song::commands::NewSong(tracker);
       break;
     case kOptionsCommand:
-      OptionsCommand(tracker);
+      song::commands::SongOptions(tracker);
       break;
     case kQuitCommand:
       QuitCommand(tracker);
