@@ -164,7 +164,7 @@ TEST(RenderCommand, SongsThatAreNoPlainFilesAreRefusedAtOnce) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.File("pipe.hsc").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.File("folder.hsc"));
-  for (const std::string song :
+  for (const std::string& song :
        {dir.File("folder.hsc"), std::string("/dev/zero"), dir.File("pipe.hsc")}) {
     const Outcome run = Render({song, "-o", dir.File("out.wav")});
     EXPECT_EQ(run.code, 1) << song;

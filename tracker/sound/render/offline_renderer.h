@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/audio/resampler.h"
 #include "platform/opl2/ym3812.h"
 #include "song/song.h"
 #include "tracker/sound/capture/register_log.h"
+#include "tracker/sound/render/sound_stream.h"
 
 namespace wavelorn::sound {
 
@@ -103,52 +103,6 @@ RenderPlan PlanRender(const song::Song& song, const RenderOptions& options);
 // Frames of the WAV at rate_hz: once through, or the seconds asked for (or the cap a
 // song that never wraps runs into), rounded to the nearest frame.
 uint64_t WavFrames(const RenderOptions& options, const RenderPlan& plan, int rate_hz);
-
-// Sound in pieces as a run makes it.
-class SampleSink {
- public:
-  virtual ~SampleSink() = default;
-  virtual void Samples(std::span<const int16_t> samples) = 0;
-};
-
-// The chip of a render: takes the run's writes until end_sample and hands on its
-// samples, a piece at a time, up to end_sample.
-class ChipPlayer {
- public:
-  ChipPlayer(const opl2::ChipOptions& options, uint64_t end_sample, SampleSink& out);
-  void Write(const TimedWrite& write);
-  // The samples after the last write.
-  void Finish() { GenerateTo(end_sample_); }
-
- private:
-  void GenerateTo(uint64_t sample);
-
-  opl2::Ym3812 chip_;
-  uint64_t end_sample_;
-  uint64_t now_ = 0;
-  SampleSink& out_;
-  std::vector<int16_t> piece_;
-};
-
-// Chip-rate samples in, `frames` samples at rate_hz out: the resampler's tail cut at
-// the exact length, and (should it fall short) silence to make it up.
-class ChipResampler : public SampleSink {
- public:
-  ChipResampler(int rate_hz, uint64_t frames, SampleSink& out);
-  void Samples(std::span<const int16_t> samples) override;
-  void Finish();
-
- private:
-  void Feed(std::span<const int16_t> input);
-  void Emit(std::span<const int16_t> output);
-
-  platform::audio::Resampler resampler_;
-  uint64_t frames_;
-  uint64_t emitted_ = 0;
-  SampleSink& out_;
-  std::vector<int16_t> pending_;
-  std::vector<int16_t> output_;
-};
 
 // A whole render in memory, for short songs and tests: once through (or the length
 // asked for) as the WAV and the DRO hold it, and the VGM's longer run.
