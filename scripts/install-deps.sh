@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-base libsdl2-dev libsoxr-dev
   tmux
+  zlib1g-dev console-setup-linux
+  xvfb xdotool x11-xkb-utils xkb-data libx11-dev
   clang libclang-rt-14-dev
 )
 

@@ -68,8 +68,11 @@ void SongOptions(Tracker& tracker) {
   DrawDialogFrame(tracker, 2);
   screen::SetColours(tracker, 12, 4);
   screen::PrintAt(tracker, 24, 21, "Song title:");
-  // A new song's title is offered as an empty field, ready to type.
+  // A new song's title is offered as an empty field, ready to type. A loaded title
+  // comes padded to its 24 bytes: offered so, it would fill the field and refuse every
+  // typed key behind its last word.
   text = tracker.song.SongTitle == kUntitled ? std::string() : tracker.song.SongTitle;
+  screen::CleanText(text);
   screen::EditField(tracker, 24, 32, kTitleWidth, 10, 4);
   if (text != screen::EscapeText()) {
     tracker.song.SongTitle = screen::UpperCase(text);

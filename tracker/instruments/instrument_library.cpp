@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/text_screen.h"
 #include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
 #include "tracker/instruments/key_note.h"
@@ -28,11 +29,21 @@ constexpr int kNameColumn = 34;
 constexpr uint8_t kScanAltE = AltLetterScan('E');
 constexpr uint8_t kScanAltD = AltLetterScan('D');
 constexpr int kEmptyMessageColour = 31;  // white, blinking
+constexpr int kStatusRow = 50;
 
 std::string NameOf(const song::InstrumentBank& bank, int entry) {
   std::string name = entry < song::kBankSlots ? bank.BankNames[entry] : std::string();
   name.resize(song::kBankNameLength, ' ');
   return name;
+}
+
+// The register editor starts and stops the song (F5, F8, a note key): the status line
+// must come back as it stands now, not as it stood when the browser's screen was put
+// aside.
+void KeepStatusLine(Tracker& tracker, int saved_page) {
+  platform::TextScreen& text = tracker.screen();
+  for (int column = 1; column <= platform::kScreenColumns; ++column)
+    text.At(saved_page, kStatusRow, column) = text.At(0, kStatusRow, column);
 }
 
 struct Browser {
@@ -97,6 +108,7 @@ struct Browser {
     song::Instrument copy = SelectedSound();
     RegisterEditor(tracker, copy);
     SelectedSound() = copy;
+    KeepStatusLine(tracker, screen::kMessageSavePage);
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     song::commands::SaveBank(tracker);
     NameInstruments(tracker);

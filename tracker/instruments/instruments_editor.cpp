@@ -154,6 +154,10 @@ void Editor::SaveInLibrary() {
   // memory, and claiming it was saved in the file would be false.
   if (song::commands::SaveBank(tracker))
     ShowMessage(tracker, kSavedColour, "INSTRUMENT IS SAVED IN BANK FILE.", "");
+  // The instrument is a library entry now and goes by that entry's name, not by
+  // "Description unknown" until something else names the instruments again.
+  NameInstruments(tracker);
+  DrawHighlight();
 }
 
 }  // namespace

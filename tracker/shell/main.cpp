@@ -1,4 +1,5 @@
-// The wavelorn program: the tracker in the terminal, or one of its command-line tools.
+// The wavelorn program: the tracker in its window or the terminal, or one of its
+// command-line tools.
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/host/recovery_store.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
+#include "platform/window/window_front_end.h"
 #include "tracker/shell/startup.h"
 #include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
@@ -24,10 +26,11 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
+    "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "\n"
+    "  --window         run in a window of its own (the default when there is a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
     "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
@@ -43,17 +46,45 @@ bool EnvironmentFlag(const char* name) {
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
+enum class FrontEndChoice { kAutomatic, kWindow, kTerminal };
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
 int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
-                   std::optional<platform::ColourKind> colours) {
+                   std::optional<platform::ColourKind> colours, FrontEndChoice choice) {
   platform::TextScreen screen;
+  std::unique_ptr<Tracker> tracker;
   std::string error;
-  platform::TerminalOptions options;
-  options.colours = colours;
-  auto terminal = platform::TerminalFrontEnd::Open(screen, error, options);
-  if (!terminal) {
-    std::cerr << "wavelorn: " << error << '\n';
-    return 1;
+  std::unique_ptr<platform::WindowFrontEnd> window;
+  std::unique_ptr<platform::TerminalFrontEnd> terminal;
+  if (choice == FrontEndChoice::kWindow ||
+      (choice == FrontEndChoice::kAutomatic && DisplayAvailable())) {
+    window = platform::WindowFrontEnd::Open(screen, error, {.song_name = [&tracker] {
+                                              return tracker ? tracker->song.CurrentFileName : "";
+                                            }});
+    if (!window) {
+      std::cerr << "wavelorn: " << error << '\n';
+      if (choice == FrontEndChoice::kWindow) return 1;
+      std::cerr << "wavelorn: using the terminal instead\n";
+    }
   }
+  if (!window) {
+    platform::TerminalOptions options;
+    options.colours = colours;
+    terminal = platform::TerminalFrontEnd::Open(screen, error, options);
+    if (!terminal) {
+      std::cerr << "wavelorn: " << error << '\n';
+      return 1;
+    }
+  }
+  platform::Display* display =
+      window ? static_cast<platform::Display*>(window.get()) : terminal.get();
+  platform::Keyboard* keyboard =
+      window ? static_cast<platform::Keyboard*>(window.get()) : terminal.get();
   auto sound = platform::audio::OpenLiveSound(sound_options);
   platform::HostFileSystem files;
   platform::HostProcesses processes;
@@ -63,15 +94,15 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
 
   platform::Platform host;
   host.screen = &screen;
-  host.display = terminal.get();
-  host.keyboard = terminal.get();
+  host.display = display;
+  host.keyboard = keyboard;
   host.clock = &sound->clock();
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
   host.recovery = &recovery;
 
-  auto tracker = std::make_unique<Tracker>(host);
+  tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
   std::string last_words;
   try {
@@ -80,7 +111,8 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
     exit_code = end.exit_code;
     last_words = end.message;
   }
-  const bool refused = screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
+  const bool refused =
+      terminal && screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
   if (refused) {
     last_words = "The terminal must be at least 80x50; this one is " +
                  std::to_string(terminal->terminal_columns()) + "x" +
@@ -88,7 +120,8 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
   }
   platform::RemoveRecoveryOnSignals();  // before the terminal's, in the reverse order
   sound->Shutdown();
-  terminal->Shutdown(last_words);
+  if (window) window->Shutdown(last_words);
+  if (terminal) terminal->Shutdown(last_words);
   // A program that never started has no sound to miss.
   if (const auto& warning = sound->startup_warning(); warning && !refused)
     std::cerr << *warning << '\n';
@@ -132,10 +165,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  FrontEndChoice choice = FrontEndChoice::kAutomatic;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--tui") continue;
-    if (arg == "--colours" || arg == "--colors") {
+    if (arg == "--tui") {
+      choice = FrontEndChoice::kTerminal;
+    } else if (arg == "--window") {
+      choice = FrontEndChoice::kWindow;
+    } else if (arg == "--colours" || arg == "--colors") {
       colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
       if (!colours) {
         std::cerr << "wavelorn: --colours wants 24bit, 256, 16 or 8\n" << kUsage;
@@ -153,5 +190,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(sound, colours);
+  return RunInteractive(sound, colours, choice);
 }
