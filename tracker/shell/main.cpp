@@ -13,6 +13,7 @@
 #include "platform/host/host_processes.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
+#include "song/bank_tool/bank_command_line.h"
 #include "tracker/shell/command_line.h"
 #include "tracker/shell/startup.h"
 #include "tracker/shell/tracker.h"
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "usage: wavelorn [--tui] [--all-waveforms]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
+    "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "render") {
     return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
+  }
+  if (!args.empty() && args[0] == "bank") {
+    return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
+                                     std::cout, std::cerr);
   }
   bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
   for (const std::string& arg : args) {
