@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libsdl2-dev libsoxr-dev
+  libasound2-dev
   tmux
 )
 

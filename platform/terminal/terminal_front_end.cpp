@@ -105,6 +105,7 @@ struct TerminalFrontEnd::State {
   std::unique_ptr<ScreenPainter> painter;
   std::unique_ptr<KeyReader> reader;
   std::deque<DecodedKey> keys;
+  int extra_wake_fd = -1;  // a MIDI keyboard's, say: its input ends a sleep too
   uint8_t shift_flags = 0;
   bool input_closed = false;
   bool repaint = true;
@@ -279,18 +280,21 @@ void TerminalFrontEnd::WaitForKey(double max_wait_s) {
   if (s.painter->has_blinking_cells())
     wait_s = std::min(wait_s, s.SecondsToBlinkChange(SteadyClock::now()));
   const int timeout_ms = static_cast<int>(std::ceil(wait_s * 1000));
-  if (s.input_closed) {
-    // Nothing will come; sleeping still keeps the program's loops from spinning.
-    poll(nullptr, 0, timeout_ms);
-    return;
-  }
-  pollfd input{s.options.input_fd, POLLIN, 0};
+  // Nothing will come from a closed input; sleeping still keeps the loops from spinning.
+  // A descriptor of -1 is left out by poll().
+  pollfd inputs[2] = {{s.input_closed ? -1 : s.options.input_fd, POLLIN, 0},
+                      {s.extra_wake_fd, POLLIN, 0}};
   // A signal (a new window size, say) ends the sleep early; the loop simply comes back.
-  if (poll(&input, 1, timeout_ms) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+  const pollfd& input = inputs[0];
+  if (poll(inputs, 2, timeout_ms) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
       !(input.revents & POLLIN)) {
     s.input_closed = true;
   }
+  // A device that went away would otherwise end every sleep at once.
+  if (inputs[1].revents & (POLLHUP | POLLERR | POLLNVAL)) s.extra_wake_fd = -1;
 }
+
+void TerminalFrontEnd::AlsoWakeFor(int descriptor) { state_->extra_wake_fd = descriptor; }
 
 int TerminalFrontEnd::terminal_columns() const {
   int columns = 0;

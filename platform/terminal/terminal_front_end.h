@@ -55,6 +55,7 @@ class TerminalFrontEnd final : public Display, public Keyboard {
   // Presents, then sleeps until a key arrives, max_wait_s passes, or a blinking
   // character is due to change.
   void WaitForKey(double max_wait_s) override;
+  void AlsoWakeFor(int descriptor) override;
 
   // Gives the terminal back. When the program ended on the 25-row screen, the lines it
   // printed there are printed again on the restored terminal, in their colours, and

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/audio/live_sound.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_processes.h"
+#include "platform/midi/alsa_midi_input.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
 #include "song/bank_tool/bank_command_line.h"
@@ -23,23 +25,45 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms]\n"
+    "usage: wavelorn [--tui] [--all-waveforms] [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
-    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n";
+    "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
+    "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
+    "                   its name); without it, from every MIDI keyboard there is\n"
+    "  --midi list      list the MIDI ports\n";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-int RunInteractive(bool all_waveforms) {
+int ListMidiPorts() {
+  std::vector<platform::MidiPortInfo> ports;
+  std::string error;
+  if (!platform::AlsaMidiInput::ListPorts(ports, error)) {
+    std::cerr << "wavelorn: " << error << '\n';
+    return 1;
+  }
+  if (ports.empty()) std::cout << "No MIDI ports.\n";
+  for (const auto& port : ports)
+    std::cout << port.address << "  " << port.client_name << ": " << port.port_name << '\n';
+  return 0;
+}
+
+int RunInteractive(bool all_waveforms, const std::optional<std::string>& midi_port) {
   platform::TextScreen screen;
   std::string error;
+  // Without a port asked for, a machine with no MIDI simply has no MIDI keyboard.
+  auto midi = platform::AlsaMidiInput::Open(midi_port.value_or(""), error);
+  if (!midi && midi_port) {
+    std::cerr << "wavelorn: " << error << '\n';
+    return 2;
+  }
   auto terminal = platform::TerminalFrontEnd::Open(screen, error);
   if (!terminal) {
     std::cerr << "wavelorn: " << error << '\n';
@@ -57,6 +81,10 @@ int RunInteractive(bool all_waveforms) {
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
+  if (midi) {
+    host.midi = midi.get();
+    terminal->AlsoWakeFor(midi->PollDescriptor());
+  }
 
   auto tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
@@ -90,9 +118,18 @@ int main(int argc, char** argv) {
                                      std::cout, std::cerr);
   }
   bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
-  for (const std::string& arg : args) {
+  std::optional<std::string> midi_port;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--tui") continue;
-    if (arg == "--all-waveforms") {
+    if (arg == "--midi") {
+      if (i + 1 == args.size()) {
+        std::cerr << "wavelorn: --midi needs a port, or list\n" << kUsage;
+        return 2;
+      }
+      midi_port = args[++i];
+      if (*midi_port == "list") return ListMidiPorts();
+    } else if (arg == "--all-waveforms") {
       all_waveforms = true;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
@@ -102,5 +139,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(all_waveforms);
+  return RunInteractive(all_waveforms, midi_port);
 }
