@@ -11,6 +11,7 @@
 #include "converter/dfm.h"
 #include "converter/progress_window.h"
 #include "platform/host/host_files.h"
+#include "platform/text_conversions.h"
 #include "song/converter_link.h"
 #include "song/hsc_file.h"
 
@@ -21,12 +22,6 @@ using namespace wavelorn;
 constexpr int kRefused = 1;
 constexpr int kUnreadable = 2;
 constexpr int kUnwritable = 3;
-
-std::string UpperCase(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return text;
-}
 
 // The window goes to the tracker, which reads our output; on a terminal its lines would
 // only be noise.
@@ -45,7 +40,7 @@ int main(int argc, char** argv) {
   tail = first == std::string::npos ? std::string() : tail.substr(first);
   // Upper-casing is for the marker alone: on a case-sensitive file system the upper-cased
   // name would be another file.
-  if (tail.empty() || UpperCase(tail)[0] != song::kConverterMarker) {
+  if (tail.empty() || platform::UpperCase(tail)[0] != song::kConverterMarker) {
     std::printf("%s\n", std::string(song::kConverterRefusal).c_str());
     return kRefused;
   }

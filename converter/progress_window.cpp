@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/text_conversions.h"
 #include "song/converter_link.h"
 
 namespace wavelorn::converter {
@@ -34,7 +35,8 @@ std::vector<std::string> ProgressWindow() {
 
 int BarLength(int record, int records) {
   if (records <= 0) return 0;
-  return static_cast<int>(std::nearbyint(static_cast<double>(kBarCells) * record / records));
+  return static_cast<int>(
+      platform::RoundHalfEven(static_cast<double>(kBarCells) * record / records));
 }
 
 std::vector<std::string> ProgressBar(int record, int records) {

@@ -1,8 +1,8 @@
 #pragma once
 // The DOS file services the tracker and the converter use, on the host's file system.
-// Every operation that can fail returns 0 or one of the run-time error numbers the
-// error trap shows (53 file not found, 61 disk full, 70 permission denied, 76 path not
-// found, ...).
+// Every operation that can fail returns 0 or one of the run-time error numbers of
+// platform/error_number.h, which the error trap shows (kFileNotFound, kDiskFull,
+// kPermissionDenied, kPathNotFound, ...).
 //
 // Names are DOS-style: "C:\MUSIC\SONG.HSC" on a drive, "\MUSIC\SONG.HSC" rooted on the
 // current drive, or relative ("SONG.HSC", "MUSIC\SONG.HSC"), looked up in the current

@@ -28,6 +28,7 @@ inline constexpr int16_t kEndOfSequence = 255;
 // Bytes 1-11 go to the chip's registers of the channel playing the instrument; byte 12
 // is a fine tune. Indexed from 0 here, so byte k of the editors is element k - 1.
 using Instrument = std::array<uint8_t, kInstrumentBytes>;
+inline constexpr int kFineTuneByte = 11;  // byte 12: the fine tune in its high four bits
 // 64 rows of 9 cells of (note byte, effect byte), stored row by row.
 using Pattern = std::array<uint8_t, kPatternBytes>;
 
@@ -49,17 +50,5 @@ void ClearInstruments(Song& song);
 bool IsEmptyInstrument(const Instrument& instrument);
 // Two instruments sound the same when bytes 1-11 agree; the fine tune is not compared.
 bool SameSound(const Instrument& a, const Instrument& b);
-
-// Rows of the per-channel working table the FM engine keeps beside the song. Rows 0 and
-// 1 are indexed by semitone 1-12, rows 2-5 by channel 0-8.
-enum ChannelStateRow {
-  kFNumberRow = 0,
-  kFNumberHighRow = 1,
-  kLastFNumberRow = 2,
-  kSlideOffsetRow = 3,
-  kPausedFlagRow = 4,
-  kChannelInstrumentRow = 5,
-};
-using ChannelState = std::array<std::array<int16_t, 17>, 6>;
 
 }  // namespace wavelorn::song

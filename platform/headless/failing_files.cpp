@@ -2,11 +2,10 @@
 
 #include <utility>
 
+#include "platform/error_number.h"
+
 namespace wavelorn::platform {
 namespace {
-
-constexpr int kDiskFull = 61;
-constexpr int kPermissionDenied = 70;
 
 class FailingWriter : public FileWriter {
  public:

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/error_number.h"
+#include "platform/text_conversions.h"
+
 namespace wavelorn::platform {
 namespace {
-
-constexpr int kBadFileName = 64;
-constexpr int kDeviceUnavailable = 68;
 
 using Components = std::vector<std::string>;
 
@@ -32,13 +32,9 @@ std::string Join(const Components& components) {
   return path.empty() ? "/" : path;
 }
 
-char Upper(char letter) {
-  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
-}
-
 const DriveMount* FindDrive(const std::vector<DriveMount>& drives, char letter) {
   for (const DriveMount& drive : drives)
-    if (drive.letter == Upper(letter)) return &drive;
+    if (drive.letter == UpperLetter(letter)) return &drive;
   return nullptr;
 }
 

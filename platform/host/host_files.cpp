@@ -11,13 +11,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/error_number.h"
+
 namespace wavelorn::platform {
 namespace {
-
-constexpr int kFileNotFound = 53;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
 
 // Long names leave room for the scratch file's own additions within NAME_MAX.
 constexpr size_t kScratchStemBytes = 200;
@@ -140,21 +137,21 @@ int ErrorNumberOf(int errno_value) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 61;
+      return kDiskFull;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-      return 64;
+      return kBadFileName;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return kTooManyFiles;
     case ENXIO:
     case ENODEV:
-      return 68;
+      return kDeviceUnavailable;
     case EIO:
-      return 57;
+      return kDeviceIoError;
     case EEXIST:
-      return 58;
+      return kFileAlreadyExists;
     default:
       return kPathFileAccessError;
   }

@@ -10,7 +10,7 @@
 #include "tracker/instruments/naming.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::filecommands {
 namespace {

@@ -9,8 +9,8 @@
 #include "tracker/screen/screen.h"
 #include "tracker/selector/file_selector.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::filecommands {
 namespace {
@@ -83,7 +83,7 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
   song.CurrentFileName = name;
   song::ReadSongFile(song, contents);
   if (imported) song.FormatDescription = song::kDfmDescription;
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
   instruments::NameInstruments(tracker);
   if (tracker.playback.IsPlaying) {

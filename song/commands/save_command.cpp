@@ -8,11 +8,12 @@
 #include "song/commands/file_messages.h"
 #include "song/hsc_file.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {
@@ -20,7 +21,6 @@ namespace {
 constexpr int kFieldRow = 30;
 constexpr int kFieldColumn = 30;
 constexpr int kFieldWidth = 40;
-constexpr char kEscape = 27;
 
 // A song imported from TUNE.DFM is offered as TUNE.HSC beside it.
 std::string OfferedName(const std::string& current) {
@@ -35,7 +35,7 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
   filecommands::DrawMessage(tracker, 27, 12, "File exist, overwrite? (Y/N)");
   for (;;) {
     const std::string key = screen::UpperCase(screen::PollKey(tracker));
-    if (key == "N" || key == std::string(1, kEscape)) return false;
+    if (key == "N" || screen::IsCharacterKey(key, screen::kEscKey)) return false;
     if (key == "Y") {
       tracker.errors.FileErrorCode = 0;
       InstallHandler(tracker, ErrorHandler::kOverwriteFailure);
@@ -43,7 +43,9 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
       if (tracker.platform.files->IsReadOnly(name)) RaiseError(tracker, kPermissionDenied);
       return tracker.errors.FileErrorCode == 0;
     }
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    // Only a key that is no answer lets the song go on here: an answer closes the
+    // question at once, as WaitKey hands its key back.
+    shell::PollPlayback(tracker);
   }
 }
 
@@ -69,7 +71,7 @@ void Save(Tracker& tracker) {
   screen::PrintLine(tracker, tracker.song.CurrentFileName);
   name = OfferedName(tracker.song.CurrentFileName);
   screen::EditField(tracker, kFieldRow, kFieldColumn, kFieldWidth, 10, 0);
-  if (name.empty() || name == std::string(1, kEscape)) return;
+  if (name.empty() || name == screen::EscapeText()) return;
 
   platform::FileSystem* files = tracker.platform.files;
   tracker.errors.FileErrorCode = 0;
@@ -81,10 +83,7 @@ void Save(Tracker& tracker) {
 
   if (files->Status(name).size_bytes != 0 && !ConfirmOverwrite(tracker, name)) return;
 
-  const auto poll = [&] {
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
-  };
-  int error = song::WriteSongFile(tracker.song, *file, poll);
+  int error = song::WriteSongFile(tracker.song, *file, [&] { shell::PollPlayback(tracker); });
   if (error == 0) error = file->Commit();
   if (error != 0) {
     ReportWriteFailure(tracker, error);

@@ -9,6 +9,7 @@
 
 #include "tests/support/session.h"
 #include "tracker/shell/commands.h"
+#include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
 
 namespace wavelorn::testing {
@@ -40,7 +41,7 @@ struct Rig {
       const size_t before = s.writes().size();
       const int row_before = s.tracker.playback.CurrentRow;
       const int position_before = s.tracker.playback.SequencePosition;
-      sound::PlaybackTick(s.tracker);
+      shell::PollPlayback(s.tracker);
       if (s.tracker.playback.CurrentRow != row_before ||
           s.tracker.playback.SequencePosition != position_before || s.writes().size() != before)
         played.push_back(RegisterValues(s.writes(), before));
@@ -68,14 +69,14 @@ TEST_F(Engine, PlayNoteCases) {
   };
   for (const Case& c : cases) {
     s.writes().clear();
-    sound::PlayNote(s.tracker, c.channel, c.note);
+    sound::PlayNote(s.tracker.engine(), c.channel, c.note);
     EXPECT_EQ(RegisterValues(s.writes()), c.expected) << "note " << c.note;
   }
 }
 
 TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
   s.tracker.song.InstrumentTable[7] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 99};
-  sound::LoadInstrumentToChannel(s.tracker, 8, 7);
+  sound::LoadInstrumentToChannel(s.tracker.engine(), 8, 7);
   EXPECT_EQ(RegisterValues(s.writes()), (Writes{{0x35, 1},
                                                 {0x32, 2},
                                                 {0x55, 3},
@@ -87,13 +88,13 @@ TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
                                                 {0xC8, 9},
                                                 {0xF5, 10},
                                                 {0xF2, 11}}));
-  EXPECT_EQ(s.tracker.ChannelState[song::kChannelInstrumentRow][8], 7);
+  EXPECT_EQ(s.tracker.playback.ChannelState[sound::kChannelInstrumentRow][8], 7);
   s.writes().clear();
-  sound::ResetChip(s.tracker, 2);
+  sound::ResetChip(s.tracker.opl(), sound::kSilenceChannels);
   EXPECT_EQ(s.writes().size(), 27u);
   EXPECT_EQ(s.writes().back(), (platform::OplWrite{0xC8, 0x20}));
   s.writes().clear();
-  sound::ResetChip(s.tracker, 4);
+  sound::ResetChip(s.tracker.opl(), sound::kQuietOperators);
   EXPECT_EQ(s.writes().size(), 286u);
 }
 
@@ -120,7 +121,7 @@ TEST_F(Engine, NoteRowsWithTuneAndSlides) {
   EXPECT_EQ(rows[0], (Writes{{0xB0, 0}, {0xA0, 368 & 255}, {0xB0, 1 + 12 + 32}}));
   // t = 3 - 3 = 0: the slide cancels the tune.
   EXPECT_EQ(rows[1], (Writes{{0xB0, 0}, {0xA0, 363 & 255}, {0xB0, 45}}));
-  EXPECT_EQ(s.tracker.ChannelState[song::kLastFNumberRow][0], 363);
+  EXPECT_EQ(s.tracker.playback.ChannelState[sound::kLastFNumberRow][0], 363);
   // LastFNumber - SlideOffset = 363 - (31 - 0x25) = 369, low byte only.
   EXPECT_EQ(rows[2], (Writes{{0xA0, 369 & 255}}));
   EXPECT_TRUE(rows[3].empty());
@@ -171,7 +172,7 @@ TEST_F(Engine, InstrumentChangesByEffectAndByCell) {
   ASSERT_EQ(rows[2].size(), 22u);
   EXPECT_EQ(rows[2][0].second, 5);
   EXPECT_EQ(rows[2][11].second, 0x35);
-  EXPECT_EQ(s.tracker.ChannelState[song::kChannelInstrumentRow][0], 0x35);
+  EXPECT_EQ(s.tracker.playback.ChannelState[sound::kChannelInstrumentRow][0], 0x35);
   EXPECT_EQ(s.tracker.playback.SequencePosition, 0);
 }
 
@@ -275,9 +276,9 @@ TEST_F(Engine, RowsLandOnTheTickGrid) {
   // Drive it the way a key loop does: sleep until the row is due, then tick.
   std::vector<double> row_times;
   while (row_times.size() < 6) {
-    s.host.clock.Advance(sound::SecondsUntilRowDue(s.tracker));
+    s.host.clock.Advance(sound::SecondsUntilRowDue(s.tracker.engine()));
     const int row = s.tracker.playback.CurrentRow;
-    sound::PlaybackTick(s.tracker);
+    shell::PollPlayback(s.tracker);
     if (s.tracker.playback.CurrentRow != row)
       row_times.push_back(s.host.clock.PreciseTimeOfDaySeconds());
   }

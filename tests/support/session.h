@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::testing {
 

@@ -1,6 +1,6 @@
 #include "tracker/instruments/naming.h"
 
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
 namespace {

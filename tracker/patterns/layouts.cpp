@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
 namespace {

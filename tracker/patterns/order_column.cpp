@@ -9,11 +9,15 @@
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/commands.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
+
+using namespace screen::keys;
+
 namespace {
 
 constexpr int kFirstOrderRow = 8;
@@ -79,11 +83,10 @@ int OrderColumnMode(Tracker& tracker) {
     platform::TextScreen& vga = tracker.screen();
     vga.SetCursor(kFirstOrderRow + cursor.line, 79);
     vga.SetCursorVisible(true);
-    const std::string key = screen::PollKey(tracker);
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    const std::string key = screen::NextKey(tracker);
     const int position = editor.OrderScroll + cursor.line;
 
-    if (key == "+" || key == "-" || (key.size() == 1 && key[0] >= '0' && key[0] <= '9')) {
+    if (IsCharacterKey(key, '+') || IsCharacterKey(key, '-') || IsDigitKey(key)) {
       ChangeEntry(tracker, cursor, key[0]);
     } else if (IsExtendedKey(key, kScanUp)) {
       if (position == 0) continue;
@@ -119,7 +122,7 @@ int OrderColumnMode(Tracker& tracker) {
       if (editor.OrderScroll == kLastOrderScroll) continue;
       editor.OrderScroll = kLastOrderScroll;
       DrawOrderColumn(tracker);
-    } else if (key == " ") {
+    } else if (IsCharacterKey(key, ' ')) {
       CurrentEntry(tracker, cursor) = song::kEndOfSequence;
       RedrawEntry(tracker, cursor);
     } else if (IsCharacterKey(key, kEscKey) || IsExtendedKey(key, kScanF2) ||
@@ -130,7 +133,7 @@ int OrderColumnMode(Tracker& tracker) {
       LeaveEntry(tracker, cursor);
       return command;
     } else {
-      PlayOrStopKey(tracker, key);
+      shell::PlayOrStopKey(tracker, key);
     }
   }
 }

@@ -4,11 +4,12 @@
 #include <span>
 #include <string>
 
+#include "song/effects.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
 namespace {
@@ -33,34 +34,42 @@ constexpr char kMiddleDot = '\xFA';
 // How the effect area of a cell shows an effect byte: a mark in one colour, then the
 // two hexadecimal digits in another.
 struct EffectStyle {
-  int low;
-  int high;
+  song::EffectRange range;
   char mark;
   int mark_colour;
   int digits_colour;
 };
-constexpr EffectStyle kPlainEffect = {0, 255, ' ', 7, 7};
+constexpr EffectStyle kPlainEffect = {{0, 255}, ' ', 7, 7};
+
+constexpr song::EffectRange kSkips[] = {
+    {song::kSkipWithoutNoteEffect, song::kSkipWithoutNoteEffect},
+    {song::kSkipEffect, song::kSkipEffect}};
+// The three volume effects (carrier, modulator, instrument) and the first two alone.
+constexpr song::EffectRange kAllVolumes = {song::kCarrierVolumeEffects.first,
+                                           song::kInstrumentVolumeEffects.last};
+constexpr song::EffectRange kOperatorVolumes = {song::kCarrierVolumeEffects.first,
+                                                song::kModulatorVolumeEffects.last};
 
 // Under a note, instrument volumes read as volumes (magenta) and tempo bytes as
 // nothing special.
 constexpr std::array<EffectStyle, 6> kEffectsWithNote = {{
-    {0x30, 0x50, kMusicNote, 10, 10},
-    {0x10, 0x1F, kArrowUp, 14, 15},
-    {0x20, 0x2F, kArrowDown, 14, 15},
-    {0xA0, 0xCF, ' ', 13, 13},
-    {0x01, 0x01, kArrowRight, 15, 15},
-    {0xD0, 0xD0, kArrowRight, 15, 15},
+    {song::kInstrumentEffects, kMusicNote, 10, 10},
+    {song::kSlideUpEffects, kArrowUp, 14, 15},
+    {song::kSlideDownEffects, kArrowDown, 14, 15},
+    {kAllVolumes, ' ', 13, 13},
+    {kSkips[0], kArrowRight, 15, 15},
+    {kSkips[1], kArrowRight, 15, 15},
 }};
 // Without a note, only carrier and modulator volumes are magenta, and tempo bytes
 // stand out in yellow.
 constexpr std::array<EffectStyle, 7> kEffectsWithoutNote = {{
-    {0x10, 0x1F, kArrowUp, 14, 15},
-    {0x20, 0x2F, kArrowDown, 14, 15},
-    {0xA0, 0xBF, ' ', 13, 13},
-    {0xF0, 0xFF, ' ', 14, 14},
-    {0x30, 0x50, kMusicNote, 10, 10},
-    {0x01, 0x01, kArrowRight, 15, 15},
-    {0xD0, 0xD0, kArrowRight, 15, 15},
+    {song::kSlideUpEffects, kArrowUp, 14, 15},
+    {song::kSlideDownEffects, kArrowDown, 14, 15},
+    {kOperatorVolumes, ' ', 13, 13},
+    {song::kTempoEffects, ' ', 14, 14},
+    {song::kInstrumentEffects, kMusicNote, 10, 10},
+    {kSkips[0], kArrowRight, 15, 15},
+    {kSkips[1], kArrowRight, 15, 15},
 }};
 
 void PrintIn(Tracker& tracker, int foreground, std::string_view text) {
@@ -74,13 +83,13 @@ void DrawEmptyEffect(Tracker& tracker) {
 
 // The three effect columns; the cursor stands on the first of them.
 void DrawEffect(Tracker& tracker, int effect, std::span<const EffectStyle> styles) {
-  if (effect == 0) {
+  if (effect == song::kNoEffect) {
     DrawEmptyEffect(tracker);
     return;
   }
   EffectStyle style = kPlainEffect;
   for (const EffectStyle& candidate : styles) {
-    if (effect >= candidate.low && effect <= candidate.high) {
+    if (candidate.range.Contains(effect)) {
       style = candidate;
       break;
     }
@@ -135,7 +144,7 @@ void DrawCell(Tracker& tracker, int channel, int line) {
 void DrawPatternRows(Tracker& tracker) {
   const PatternEditorState& editor = tracker.pattern_editor;
   for (int line = 0; line < kVisibleLines; ++line) {
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    shell::PollPlayback(tracker);
     SetColours(tracker, 7, 0);
     screen::PrintAt(tracker, kFirstPatternRow + line, 6,
                     RightAligned(editor.PatternScroll + line, 2));

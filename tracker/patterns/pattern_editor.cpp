@@ -7,12 +7,16 @@
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
+
+using namespace screen::keys;
+
 namespace {
 
 constexpr int kPatternEditorLayout = 1;
@@ -144,7 +148,7 @@ void EditRows(Tracker& tracker, RowEdit edit, bool all_channels) {
       for (int r = cursor_row; r < kLastRow; ++r) CopyCell(pattern, r + 1, r, c);
       ClearCell(pattern, kLastRow, c);
     }
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    shell::PollPlayback(tracker);
   }
   DrawPatternRows(tracker);
 }
@@ -257,15 +261,15 @@ Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_f
     leave_for = command;
     return Next::kDone;
   } else {
-    PlayOrStopKey(tracker, key);
+    shell::PlayOrStopKey(tracker, key);
   }
   return Next::kPass;
 }
 
-// One pass of the pattern mode. The cursor is shown after the song's poll, which may
-// hide it to write the status line, so it is visible while the loop sleeps.
+// One pass of the pattern mode: a loop with a text cursor, so it polls before it reads
+// (see screen::NextKey).
 Next PatternPass(Tracker& tracker, int& leave_for) {
-  if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+  shell::PollPlayback(tracker);
   ShowCursor(tracker);
   std::string key = screen::PollKey(tracker);
   // Only ordinary keys are upper-cased: the scan code of an extended key stays as it

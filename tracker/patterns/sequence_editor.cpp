@@ -1,18 +1,21 @@
 #include "tracker/patterns/sequence_editor.h"
 
-#include <cmath>
 #include <string>
 
+#include "platform/text_conversions.h"
 #include "tracker/patterns/editor_keys.h"
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
+
+using namespace screen::keys;
+
 namespace {
 
 constexpr int kSequenceEditorLayout = 2;
@@ -62,7 +65,7 @@ void EditPosition(Tracker& tracker, int position) {
   text = screen::NumberText(tracker.song.OrderList[position]);
   const Place place = PlaceOf(position);
   screen::EditField(tracker, place.row, place.column, kFieldWidth, 14, 2);
-  if (text == std::string(1, kEscKey)) return;
+  if (text == screen::EscapeText()) return;
   tracker.song.OrderList[position] = static_cast<int16_t>(PatternNumberFromText(text));
 }
 
@@ -91,8 +94,7 @@ int PatternNumberFromText(const std::string& text) {
     for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
       value += scale * (text[i] - '0');
   }
-  // The default rounding mode sends halves to the even neighbour.
-  const double number = std::nearbyint(sign * value);
+  const double number = platform::RoundHalfEven(sign * value);
   if (number < 0 || number > song::kPatternCount - 1) return song::kEndOfSequence;
   return static_cast<int>(number);
 }
@@ -114,8 +116,7 @@ void SequenceEditor(Tracker& tracker) {
   };
   int leave_for = 0;
   for (;;) {
-    const std::string key = screen::PollKey(tracker);
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    const std::string key = screen::NextKey(tracker);
     if (IsExtendedKey(key, kScanUp)) {
       if (h != 0) move_to(h - 1);
     } else if (IsExtendedKey(key, kScanDown)) {
@@ -142,7 +143,7 @@ void SequenceEditor(Tracker& tracker) {
       leave_for = command;
       break;
     } else {
-      PlayOrStopKey(tracker, key);
+      shell::PlayOrStopKey(tracker, key);
     }
   }
   CloseEditor(tracker, leave_for);

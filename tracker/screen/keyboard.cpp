@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tracker/screen/keys.h"
 #include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::screen {
 namespace {
 
 // How long an idle key loop sleeps when no song row is coming sooner.
 constexpr double kIdleTimeoutS = 0.1;
-
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kScanHome = 71, kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanDel = 83;
-
-bool IsExtended(const std::string& key, uint8_t scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<uint8_t>(key[1]) == scan;
-}
 
 std::string TrimBlanks(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -36,7 +28,8 @@ std::string ReadKeyNoWait(Tracker& tracker) { return tracker.platform.keyboard->
 
 void IdleWait(Tracker& tracker) {
   double wait_s = kIdleTimeoutS;
-  if (tracker.playback.IsPlaying) wait_s = std::min(wait_s, sound::SecondsUntilRowDue(tracker));
+  if (tracker.playback.IsPlaying)
+    wait_s = std::min(wait_s, sound::SecondsUntilRowDue(tracker.engine()));
   tracker.platform.keyboard->WaitForKey(wait_s);
 }
 
@@ -49,10 +42,10 @@ std::string PollKey(Tracker& tracker) {
   return key;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return text;
+std::string NextKey(Tracker& tracker) {
+  std::string key = PollKey(tracker);
+  shell::PollPlayback(tracker);
+  return key;
 }
 
 void WaitKey(Tracker& tracker) {
@@ -60,7 +53,7 @@ void WaitKey(Tracker& tracker) {
     tracker.keys.LastKey = UpperCase(PollKey(tracker));
     // "Press a key" means a key: a note played on a MIDI keyboard does not answer it.
     if (!tracker.keys.LastKey.empty() && !IsMidiNoteKey(tracker.keys.LastKey)) return;
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    shell::PollPlayback(tracker);
   }
 }
 
@@ -87,12 +80,10 @@ void EditField(Tracker& tracker, int row, int column, int width, int foreground,
   };
   redraw();
   for (;;) {
+    shell::PollPlayback(tracker);
     place_cursor();
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
     const std::string key = PollKey(tracker);
-    const bool single = key.size() == 1;
-    const auto code = single ? static_cast<uint8_t>(key[0]) : 0;
-    if (single && code == kBackspace && !text.empty()) {
+    if (IsCharacterKey(key, kBackspaceKey) && !text.empty()) {
       if (at_end) {
         text.pop_back();
       } else if (pos > 0) {
@@ -101,17 +92,17 @@ void EditField(Tracker& tracker, int row, int column, int width, int foreground,
       } else {
         text.erase(0, 1);
       }
-    } else if (single && code == kEscape) {
-      text = std::string(1, static_cast<char>(kEscape));
+    } else if (IsCharacterKey(key, kEscKey)) {
+      text = EscapeText();
       vga.SetCursor(1, 1);
       vga.SetCursorVisible(false);
       return;
-    } else if (single && code == kEnter) {
+    } else if (IsCharacterKey(key, kEnterKey)) {
       vga.SetCursor(1, 1);
       vga.SetCursorVisible(false);
       text = TrimBlanks(text);
       return;
-    } else if (single && code >= 32) {
+    } else if (IsPrintableKey(key)) {
       const auto limit = static_cast<size_t>(std::max(width, 0));
       if (text.size() == limit && at_end) continue;
       if (at_end) {
@@ -124,17 +115,17 @@ void EditField(Tracker& tracker, int row, int column, int width, int foreground,
         text = text.substr(0, pos) + key + text.substr(pos, keep);
         ++pos;
       }
-    } else if (IsExtended(key, kScanLeft) && !text.empty()) {
+    } else if (IsExtendedKey(key, kScanLeft) && !text.empty()) {
       if (at_end) pos = text.size();
       at_end = false;
       if (pos > 0) --pos;
-    } else if (IsExtended(key, kScanRight) && !at_end) {
+    } else if (IsExtendedKey(key, kScanRight) && !at_end) {
       if (++pos == text.size()) at_end = true;
-    } else if (IsExtended(key, kScanEnd) && !at_end) {
+    } else if (IsExtendedKey(key, kScanEnd) && !at_end) {
       at_end = true;
-    } else if (IsExtended(key, kScanDel) && !at_end) {
+    } else if (IsExtendedKey(key, kScanDel) && !at_end) {
       text.erase(pos, 1);
-    } else if (IsExtended(key, kScanHome) && !text.empty()) {
+    } else if (IsExtendedKey(key, kScanHome) && !text.empty()) {
       pos = 0;
       at_end = false;
     } else {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/text_conversions.h"
+
 namespace wavelorn {
 struct Tracker;
 }
@@ -18,11 +20,23 @@ std::string PollKey(Tracker& tracker);
 // Sleeps as PollKey does when it finds no key.
 void IdleWait(Tracker& tracker);
 
+// Every key loop polls the song (shell::PollPlayback) once a pass, and does it next to
+// its key read so that the row falling due while the loop sleeps in PollKey is played
+// as soon as the loop wakes. Loops without a text cursor read first and poll straight
+// after, before they act on the key: NextKey does both. The loops that show a text
+// cursor (EditField, the pattern mode) poll first, then place the cursor, then read:
+// a poll that plays a row moves the cursor to the status line and hides it, and the
+// cursor must stand in the field while the loop sleeps.
+std::string NextKey(Tracker& tracker);
+
+// Waits for a key and leaves it, upper-cased, in LastKey. It polls only while no key
+// is there and hands a key back at once: its callers mostly put back the screen under
+// a message next, and their own loop's poll then writes the status line over that.
 void WaitKey(Tracker& tracker);
 void EditField(Tracker& tracker, int row, int column, int width, int foreground, int background);
 void CleanText(std::string& text);
 std::string NumberText(int number);
 std::string HexByteText(int number);
-std::string UpperCase(std::string text);
+using platform::UpperCase;
 
 }  // namespace wavelorn::screen

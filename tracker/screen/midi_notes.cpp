@@ -1,6 +1,6 @@
 #include "tracker/screen/midi_notes.h"
 
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::screen {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::screen {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "platform/cp437.h"
 #include "tracker/screen/keyboard.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {
@@ -92,7 +92,7 @@ void ReadDirectory(Tracker& tracker, std::string pattern, std::string filter) {
       state.FileList[state.FileCount] = ListName(entry.name);
       state.FileFullNames[state.FileCount] = entry.name;
     }
-    if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+    shell::PollPlayback(tracker);
   }
 }
 

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "platform/text_conversions.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {
@@ -16,7 +17,7 @@ char DriveLetter(int drive) { return static_cast<char>('A' + drive - 1); }
 
 // Drive number 1-26 of a letter, 0 for anything that is no drive letter.
 int DriveNumber(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = platform::UpperLetter(letter);
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
 }
 

@@ -1,18 +1,19 @@
 #include "tracker/selector/file_selector.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/cp437.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/selector/directory.h"
 #include "tracker/shell/commands.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::selector {
 namespace {
+
+using namespace screen::keys;
 
 constexpr int kWindowRows = 13;
 constexpr int kPathWidth = 44;  // a path this long fills the path line exactly
@@ -24,12 +25,6 @@ constexpr char kTrack = '\xB0';
 constexpr char kThumb = '\xDB';
 constexpr char kSide = '\xB3';
 
-constexpr char kEnter = 13;
-constexpr char kEscape = 27;
-constexpr char kTab = 9;
-constexpr uint8_t kScanUp = 72, kScanDown = 80;
-constexpr uint8_t kScanF1 = 59, kScanF4 = 62, kScanF5 = 63, kScanF8 = 66;
-
 // One open dialog: where its box stands and what it is doing.
 struct Dialog {
   Tracker& tracker;
@@ -39,21 +34,20 @@ struct Dialog {
   int thumb_row = 0;  // window row of the thumb drawn last, 0 before the first
 };
 
-bool IsExtended(const std::string& key, uint8_t scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<uint8_t>(key[1]) == scan;
-}
-
-bool IsKey(const std::string& key, char code) { return key.size() == 1 && key[0] == code; }
-
 // F1-F4 leave for the editor of main-menu command 1-4; 0 for any other key.
 int EditorCommand(const std::string& key) {
-  for (uint8_t scan = kScanF1; scan <= kScanF4; ++scan)
-    if (IsExtended(key, scan)) return scan - kScanF1 + 1;
+  struct Leave {
+    uint8_t scan;
+    int command;
+  };
+  static constexpr Leave kEditorKeys[] = {{kScanF1, kSequenceEditorCommand},
+                                          {kScanF2, kPatternEditorCommand},
+                                          {kScanF3, kInstrumentsEditorCommand},
+                                          {kScanF4, kInstrumentLibraryCommand}};
+  for (const Leave& leave : kEditorKeys)
+    if (IsExtendedKey(key, leave.scan)) return leave.command;
   return 0;
 }
-
-// Half-way values go to the even neighbour, as the platform's rounding does.
-int RoundHalfEven(float value) { return static_cast<int>(std::nearbyint(value)); }
 
 // Only drive numbers 1-26 name a path; anything else (before drives were detected) falls
 // back on entry 0, the start directory.
@@ -128,7 +122,7 @@ void DrawThumb(Dialog& d) {
   const SelectorState& state = d.tracker.selector;
   const float share =
       static_cast<float>(Selected(state, kFileList)) / static_cast<float>(state.FileCount);
-  int thumb = RoundHalfEven(share * static_cast<float>(kWindowRows));
+  int thumb = static_cast<int>(platform::RoundHalfEven(share * static_cast<float>(kWindowRows)));
   thumb = std::clamp(thumb, 1, kWindowRows);
   if (thumb == d.thumb_row) return;
   screen::SetColours(d.tracker, 0, 7);
@@ -297,22 +291,21 @@ bool Select(Dialog& d, std::string& result) {
     ShowSelection(d);
     const int count = Count(tracker.selector, d.active);
     for (bool moved = false; !moved;) {
-      const std::string key = screen::PollKey(tracker);
-      if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
+      const std::string key = screen::NextKey(tracker);
       const int selected = Selected(tracker.selector, d.active);
-      if (IsKey(key, kEscape)) return false;
-      if (IsExtended(key, kScanUp) && selected > 1) {
+      if (IsCharacterKey(key, kEscKey)) return false;
+      if (IsExtendedKey(key, kScanUp) && selected > 1) {
         MoveUp(d);
         moved = true;
-      } else if (IsExtended(key, kScanDown) && selected < count) {
+      } else if (IsExtendedKey(key, kScanDown) && selected < count) {
         MoveDown(d);
         moved = true;
-      } else if (IsKey(key, kTab)) {
+      } else if (IsCharacterKey(key, kTabKey)) {
         RemoveHighlight(d);
         d.active = d.active % 3 + 1;
         DrawWindow(d, d.active);
         moved = true;
-      } else if (IsKey(key, kEnter)) {
+      } else if (IsCharacterKey(key, kEnterKey)) {
         switch (Enter(d, result)) {
           case Choice::kNothing:
             break;
@@ -325,10 +318,8 @@ bool Select(Dialog& d, std::string& result) {
         screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
         tracker.menu.PendingCommand = command;
         return false;
-      } else if (IsExtended(key, kScanF5) && !tracker.playback.IsPlaying) {
-        shell::PlaySong(tracker);
-      } else if (IsExtended(key, kScanF8)) {
-        shell::StopSong(tracker);
+      } else {
+        shell::PlayOrStopKey(tracker, key);
       }
     }
   }

@@ -2,8 +2,8 @@
 
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {
@@ -17,7 +17,7 @@ void GeneralHandler(Tracker& tracker, int number) {
   screen::PrintLine(tracker, screen::NumberFormat(number));
   screen::PrintLine(tracker, "Press any key to return to operating system.");
   screen::WaitKey(tracker);
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   EndProgram(kFailureExitCode);
 }
 

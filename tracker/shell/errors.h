@@ -3,6 +3,8 @@
 // run-time failure. A failing operation calls RaiseError; when the handler resumes,
 // RaiseError returns and the failed operation is to have no effect.
 
+#include "platform/error_number.h"
+
 namespace wavelorn {
 struct Tracker;
 }
@@ -23,28 +25,10 @@ struct ErrorState {
   int FileErrorCode = 0;
 };
 
-// Run-time error numbers, as the general handler shows them and FileErrorCode records.
-enum ErrorNumber {
-  kIllegalArgument = 5,
-  kOutOfMemory = 7,
-  kOutOfTextSpace = 14,
-  kBadFileNameOrNumber = 52,
-  kFileNotFound = 53,
-  kBadFileMode = 54,
-  kFileAlreadyOpen = 55,
-  kDeviceIoError = 57,
-  kFileAlreadyExists = 58,
-  kDiskFull = 61,
-  kInputPastEnd = 62,
-  kBadFileName = 64,
-  kTooManyFiles = 67,
-  kDeviceUnavailable = 68,
-  kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kDiskMediaError = 72,
-  kPathFileAccessError = 75,
-  kPathNotFound = 76,
-};
+// Run-time error numbers, as the general handler shows them and FileErrorCode records:
+// the platform's, which the file services return.
+using platform::ErrorNumber;
+using enum platform::ErrorNumber;
 
 // Thrown to end the program from wherever it stands; the entry point catches it,
 // restores the platform and exits with the code. Not a std::exception on purpose: no

@@ -18,7 +18,7 @@
 #include "song/bank_tool/bank_command_line.h"
 #include "tracker/shell/command_line.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/tracker.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
-#include <cmath>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
+#include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
-#include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
-namespace {
 
-constexpr std::string_view kStatusTemplate =
-    " Sequence:      Pattern:      Row:      Tempo:               ";
-static_assert(kStatusTemplate.size() == 61);
+using namespace screen::keys;
+
+namespace {
 
 int EntryRow(int item) { return item + 15; }
 
@@ -24,16 +24,13 @@ void PrintEntry(Tracker& tracker, int item, int foreground, int background) {
   screen::PrintAt(tracker, EntryRow(item), 26, tracker.menu.MenuTexts[item]);
 }
 
-// Half-way values go to the even neighbour, as the platform's rounding does.
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
 void PrintCentredLine(Tracker& tracker, int row, const std::string& label,
                       const std::string& value) {
   screen::SetColours(tracker, 7, 0);
   screen::PrintAt(tracker, row, 1, tracker.texts.BlankLine);
-  const int c =
-      RoundHalfEven((static_cast<double>(value.size()) + static_cast<double>(label.size())) / 2);
-  screen::PrintAt(tracker, row, 40 - c, label);
+  const int half_width = static_cast<int>(platform::RoundHalfEven(
+      (static_cast<double>(value.size()) + static_cast<double>(label.size())) / 2));
+  screen::PrintAt(tracker, row, 40 - half_width, label);
   screen::SetColours(tracker, 14, 0);
   screen::Print(tracker, value);
 }
@@ -54,66 +51,29 @@ void Redraw(Tracker& tracker) {
   screen::Print(tracker, screen::NumberFormat(tracker.song.InitialTempo) + "  ");
 }
 
-void PrintStatusTemplate(Tracker& tracker) {
-  screen::SetColours(tracker, 7, 2);
-  screen::PrintAt(tracker, 50, 1, kStatusTemplate);
-  screen::SetColours(tracker, 10, 2);
-  screen::Print(tracker, tracker.song.FormatDescription);
-}
-
-void RefreshStatusLine(Tracker& tracker) {
-  if (tracker.playback.IsPlaying) {
-    PrintStatusTemplate(tracker);
-  } else {
-    screen::SetColours(tracker, 7, 0);
-    screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
-  }
-}
-
-bool IsKey(const std::string& key, uint8_t scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<uint8_t>(key[1]) == scan;
-}
-
 // The command a key of the menu asks for, 0 for none.
 int CommandForKey(const Tracker& tracker, const std::string& key) {
-  if (key.size() == 1) {
-    switch (key[0]) {
-      case 13:
-        return tracker.menu.MenuItem;
-      case 12:
-      case 18:
-        return kLoadCommand;
-      case 19:
-        return kSaveCommand;
-      case 14:
-        return kNewSongCommand;
-      case 17:
-        return kQuitCommand;
-      default:
-        return 0;
-    }
-  }
-  if (key.size() != 2 || key[0] != '\0') return 0;
-  switch (static_cast<uint8_t>(key[1])) {
-    case 59:
-      return kSequenceEditorCommand;
-    case 60:
-      return kPatternEditorCommand;
-    case 61:
-      return kInstrumentsEditorCommand;
-    case 62:
-      return kInstrumentLibraryCommand;
-    case 63:
-      return tracker.playback.IsPlaying ? 0 : kPlayCommand;
-    case 66:
-      return tracker.playback.IsPlaying ? kStopCommand : 0;
-    case 67:
-      return kLoadCommand;
-    case 134:
-      return kOptionsCommand;
-    default:
-      return 0;
-  }
+  if (IsCharacterKey(key, kEnterKey)) return tracker.menu.MenuItem;
+  static constexpr std::pair<uint8_t, int> kFunctionKeys[] = {
+      {kScanF1, kSequenceEditorCommand},
+      {kScanF2, kPatternEditorCommand},
+      {kScanF3, kInstrumentsEditorCommand},
+      {kScanF4, kInstrumentLibraryCommand},
+      {kScanF9, kLoadCommand},
+      {kScanF12, kOptionsCommand},
+  };
+  static constexpr std::pair<char, int> kControlKeys[] = {
+      {kCtrlL, kLoadCommand},    {kCtrlR, kLoadCommand}, {kCtrlS, kSaveCommand},
+      {kCtrlN, kNewSongCommand}, {kCtrlQ, kQuitCommand},
+  };
+  for (const auto& [scan, command] : kFunctionKeys)
+    if (IsExtendedKey(key, scan)) return command;
+  for (const auto& [character, command] : kControlKeys)
+    if (IsCharacterKey(key, character)) return command;
+  // Play only starts a song that is not playing, stop only stops one that is.
+  if (IsExtendedKey(key, kScanF5)) return tracker.playback.IsPlaying ? 0 : kPlayCommand;
+  if (IsExtendedKey(key, kScanF8)) return tracker.playback.IsPlaying ? kStopCommand : 0;
+  return 0;
 }
 
 // Waits for a command key, moving the highlight and fast-forwarding on the way.
@@ -123,19 +83,18 @@ int ChooseCommand(Tracker& tracker) {
     tracker.screen().SetCursorVisible(false);
     PrintEntry(tracker, menu.MenuItem, 14, 1);
     for (;;) {
-      const std::string key = screen::PollKey(tracker);
-      if (tracker.playback.IsPlaying) sound::PlaybackTick(tracker);
-      if (IsKey(key, 72) && menu.MenuItem != 1) {
+      const std::string key = screen::NextKey(tracker);
+      if (IsExtendedKey(key, kScanUp) && menu.MenuItem != 1) {
         PrintEntry(tracker, menu.MenuItem, 7, 2);
         --menu.MenuItem;
         break;
       }
-      if (IsKey(key, 80) && menu.MenuItem != 11) {
+      if (IsExtendedKey(key, kScanDown) && menu.MenuItem != 11) {
         PrintEntry(tracker, menu.MenuItem, 7, 2);
         ++menu.MenuItem;
         break;
       }
-      if (key == "+") FastForwardKey(tracker);
+      if (IsCharacterKey(key, '+')) FastForwardKey(tracker);
       if (const int command = CommandForKey(tracker, key)) return command;
     }
   }
@@ -219,26 +178,28 @@ void MainMenu(Tracker& tracker) {
 }
 
 void PlaySong(Tracker& tracker) {
-  for (int c = 0; c <= 8; ++c) sound::LoadInstrumentToChannel(tracker, c, c);
-  tracker.playback.CurrentRow = 0;
-  tracker.playback.SequencePosition = 0;
-  screen::SetColours(tracker, 7, 2);
-  screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
-  PrintStatusTemplate(tracker);
-  tracker.playback.CurrentTempo = tracker.song.InitialTempo;
-  tracker.playback.IsPlaying = 1;
+  sound::StartPlayback(tracker.engine());
+  BlankStatusLine(tracker, 2);
+  DrawStatusTemplate(tracker);
 }
 
 void StopSong(Tracker& tracker) {
-  sound::ResetChip(tracker, sound::kResetAllStages);
-  tracker.playback.IsPlaying = 0;
-  screen::SetColours(tracker, 7, 0);
-  screen::PrintAt(tracker, 50, 1, tracker.texts.BlankLine);
+  sound::StopPlayback(tracker.engine());
+  BlankStatusLine(tracker, 0);
 }
 
-void FastForwardKey(Tracker& tracker) {
-  for (int c = 0; c <= 8; ++c) sound::WriteOplRegister(tracker, 0xB0 + c, 0);
-  tracker.playback.FastForward = 1;
+bool PlayOrStopKey(Tracker& tracker, const std::string& key) {
+  if (IsExtendedKey(key, kScanF5)) {
+    if (!tracker.playback.IsPlaying) PlaySong(tracker);
+    return true;
+  }
+  if (IsExtendedKey(key, kScanF8)) {
+    StopSong(tracker);
+    return true;
+  }
+  return false;
 }
+
+void FastForwardKey(Tracker& tracker) { sound::StartFastForward(tracker.engine()); }
 
 }  // namespace wavelorn::shell

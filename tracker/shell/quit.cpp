@@ -2,8 +2,8 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 
@@ -18,7 +18,7 @@ void QuitCommand(Tracker& tracker) {
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     return;
   }
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   platform::SwitchTextMode(*tracker.platform.display, tracker.screen(), 25);
   screen::SetColours(tracker, 7, 0);
   screen::PrintLine(tracker, "Thank you for using Wavelorn version 2.0");

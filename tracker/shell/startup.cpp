@@ -3,12 +3,13 @@
 #include <array>
 
 #include "tracker/patterns/layouts.h"
+#include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback.h"
+#include "tracker/tracker.h"
 
 namespace wavelorn::shell {
 namespace {
@@ -59,9 +60,9 @@ void Initialise(Tracker& tracker) {
   screen::SetPaletteEntry(tracker, 4, 20, 10, 10);
   DrawTitleBar(tracker);
   for (int k = 1; k <= 11; ++k) tracker.menu.MenuTexts[k] = kMenuEntries[k - 1];
-  sound::FillFNumberTable(tracker);
-  sound::FillTempoTable(tracker);
-  sound::ResetChip(tracker, sound::kResetAllStages);
+  sound::FillFNumberTable(tracker.playback);
+  sound::FillTempoTable(tracker.playback);
+  sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   tracker.song.InitialTempo = 1;
   tracker.song.SongTitle = "Untitled";
   patterns::DrawScreenLayout(tracker, 0);
@@ -70,14 +71,14 @@ void Initialise(Tracker& tracker) {
   tracker.texts.HexDigits = "0123456789ABCDEF";
   LoadBank(tracker);
   tracker.CurrentOctave = 3;
-  sound::FillChannelRegisterMap(tracker);
+  sound::FillChannelRegisterMap(tracker.playback);
 }
 
 void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.BlankLine = std::string(80, ' ');
   tracker.texts.ExtendedPrefix = std::string(1, '\0');
-  tracker.texts.UpKey = tracker.texts.ExtendedPrefix + static_cast<char>(72);
-  tracker.texts.DownKey = tracker.texts.ExtendedPrefix + static_cast<char>(80);
+  tracker.texts.UpKey = screen::ExtendedKey(screen::kScanUp);
+  tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
 
 void ProgramEntry(Tracker& tracker) {

@@ -1,27 +1,62 @@
 #pragma once
-// Register access to the FM chip and the programming of instruments and notes.
+// Register access to the FM chip and the programming of instruments and notes. Nothing
+// here knows the screen: the engine works on the song, its own state and the OPL port.
 
-namespace wavelorn {
-struct Tracker;
-}
+#include "platform/clock.h"
+#include "platform/opl_port.h"
+#include "song/song.h"
+#include "tracker/sound/playback_state.h"
 
 namespace wavelorn::sound {
 
-inline constexpr int kResetAllStages = 7;
+// What the FM engine works on. Built from the tracker's parts (Tracker::engine()) or,
+// for the offline renderer, from a song, a state, a chip port and a virtual clock.
+struct Engine {
+  const song::Song& song;
+  PlaybackState& playback;
+  platform::OplPort& opl;
+  platform::Clock& clock;
+};
 
-void WriteOplRegister(Tracker& tracker, int reg, int value);
-void WriteOplRegisters3(Tracker& tracker, int reg1, int value1, int reg2, int value2, int reg3,
-                        int value3);
-void ResetChip(Tracker& tracker, int mask);
-void LoadInstrumentToChannel(Tracker& tracker, int channel, int instrument);
-void PlayNote(Tracker& tracker, int channel, int note);
+// Per-channel registers (plus the channel 0-8) that start and stop notes.
+inline constexpr int kFNumberLowRegister = 0xA0;
+inline constexpr int kKeyOnBlockRegister = 0xB0;  // F-number bits 8-9, block in 2-4, key-on
+inline constexpr int kKeyOnBit = 0x20;
+// The value of the key-on/block register for F-number high bits and a block.
+constexpr int KeyOnValue(int fnumber_high, int block) {
+  return fnumber_high + 4 * block + kKeyOnBit;
+}
+
+// Stages of ResetChip, run in this order for the bits that are set.
+enum ResetStage {
+  kZeroAllRegisters = 1,  // every register 0x00-0xFF to 0
+  kSilenceChannels = 2,   // F-numbers and key-on bits to 0, 0xC0-0xC8 to 0x20
+  kQuietOperators = 4,    // every register to 0 again, then slowest sustain and release
+  kResetAllStages = kZeroAllRegisters | kSilenceChannels | kQuietOperators,
+};
+
+void WriteOplRegister(platform::OplPort& opl, int reg, int value);
+void WriteOplRegisters3(platform::OplPort& opl, int reg1, int value1, int reg2, int value2,
+                        int reg3, int value3);
+void ResetChip(platform::OplPort& opl, int stages);
+void LoadInstrumentToChannel(const Engine& engine, int channel, int instrument);
+void PlayNote(const Engine& engine, int channel, int note);
+
+// A note byte 1-96 as the chip's block and the semitone 1-12 that indexes the F-number
+// tables; semitone 0 for note 0. B counts into the octave below, so C-1 to B-1 share
+// block 0.
+struct NoteSplit {
+  int block = 0;
+  int semitone = 0;
+};
+NoteSplit SplitNote(const PlaybackState& playback, int note);
 
 // Start-up fills of the constant tables.
-void FillFNumberTable(Tracker& tracker);
-void FillChannelRegisterMap(Tracker& tracker);
-// Register of instrument byte k (1-11) on channel c.
-int ChannelRegister(const Tracker& tracker, int channel, int k);
+void FillFNumberTable(PlaybackState& playback);
+void FillChannelRegisterMap(PlaybackState& playback);
+// Register of instrument byte `entry` (1-11) on channel 0-8.
+int ChannelRegister(const PlaybackState& playback, int channel, int entry);
 // Writes instrument bytes 1-11 to the channel's registers, in byte order.
-void WriteInstrumentRegisters(Tracker& tracker, int channel, int instrument);
+void WriteInstrumentRegisters(const Engine& engine, int channel, int instrument);
 
 }  // namespace wavelorn::sound

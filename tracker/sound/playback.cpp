@@ -4,14 +4,11 @@
 #include <cmath>
 
 #include "platform/clock.h"
-#include "tracker/screen/screen.h"
-#include "tracker/shell/tracker.h"
-#include "tracker/sound/opl.h"
+#include "song/effects.h"
 
 namespace wavelorn::sound {
 namespace {
 
-constexpr int16_t kFNumberOfB = 686;
 // Carrier attack 15 / decay 5 and modulator attack 0 / decay 4: a pause lets the note
 // die away instead of cutting it.
 constexpr int kPauseCarrierAttackDecay = 0xF5;
@@ -34,134 +31,138 @@ bool RowIsDue(double now_s, float next_row_time) {
   return ahead < 0 || ahead > kStaleAheadS;
 }
 
-double TimeOfDay(Tracker& tracker) { return tracker.platform.clock->TimeOfDaySeconds(); }
+double TimeOfDay(const Engine& engine) { return engine.clock.TimeOfDaySeconds(); }
 
 // Out-of-range tempos (a negative initial tempo, say) use the nearest real entry.
-float RowDelay(const Tracker& tracker, int tempo) {
-  return tracker.playback.TempoTable[std::clamp(tempo, 0, 15)];
+float RowDelay(const PlaybackState& playback, int tempo) {
+  return playback.TempoTable[std::clamp(tempo, 0, 15)];
 }
 
 // Positions past the order list's end count as its end marker.
-int PatternAt(const Tracker& tracker, int position) {
+int PatternAt(const song::Song& song, int position) {
   if (position < 0 || position >= song::kOrderListLength) return song::kEndOfSequence;
-  return tracker.song.OrderList[position];
+  return song.OrderList[position];
 }
 
-void SetRowDue(Tracker& tracker) {
-  tracker.playback.NextRowTime =
-      static_cast<float>(TimeOfDay(tracker)) + RowDelay(tracker, tracker.playback.CurrentTempo);
+void SetRowDue(const Engine& engine) {
+  engine.playback.NextRowTime = static_cast<float>(TimeOfDay(engine)) +
+                                RowDelay(engine.playback, engine.playback.CurrentTempo);
 }
 
-void ShowPosition(Tracker& tracker) {
-  sound::PlaybackState& play = tracker.playback;
-  screen::SetColours(tracker, 14, 2);
-  tracker.screen().SetCursorVisible(false);
-  screen::PrintAt(tracker, 50, 11, screen::NumberFormat(play.SequencePosition));
-  screen::PrintAt(tracker, 50, 25,
-                  screen::NumberFormat(PatternAt(tracker, play.SequencePosition)) + " ");
-  screen::PrintAt(tracker, 50, 35, screen::NumberFormat(play.CurrentRow));
-  screen::PrintAt(tracker, 50, 47, screen::NumberFormat(play.CurrentTempo));
+StatusNumbers PositionOf(const Engine& engine) {
+  const PlaybackState& play = engine.playback;
+  return {play.SequencePosition, PatternAt(engine.song, play.SequencePosition), play.CurrentRow,
+          play.CurrentTempo};
 }
 
-void PlayCell(Tracker& tracker, int c) {
-  PlaybackState& play = tracker.playback;
-  auto& state = tracker.ChannelState;
-  const auto& fnumbers = state[song::kFNumberRow];
-  int16_t& slide = state[song::kSlideOffsetRow][c];
-  int16_t& paused = state[song::kPausedFlagRow][c];
-  int16_t& instrument = state[song::kChannelInstrumentRow][c];
+void WriteEntry(const Engine& engine, int channel, RegisterMapEntry entry, int value) {
+  WriteOplRegister(engine.opl, ChannelRegister(engine.playback, channel, entry), value);
+}
 
-  if (PatternAt(tracker, play.SequencePosition) == song::kEndOfSequence ||
+void PlayCell(const Engine& engine, int c) {
+  PlaybackState& play = engine.playback;
+  const song::Song& song = engine.song;
+  auto& state = play.ChannelState;
+  const auto& fnumbers = state[kFNumberRow];
+  int16_t& slide = state[kSlideOffsetRow][c];
+  int16_t& paused = state[kPausedFlagRow][c];
+  int16_t& instrument = state[kChannelInstrumentRow][c];
+
+  if (PatternAt(song, play.SequencePosition) == song::kEndOfSequence ||
       play.SequencePosition >= song::kOrderListLength) {
     play.SequencePosition = 0;
   }
   if (play.CurrentRow < 0) return;
-  const int pattern = PatternAt(tracker, play.SequencePosition);
+  const int pattern = PatternAt(song, play.SequencePosition);
   int note = 0;
   int eff = 0;
   // A position naming a pattern that does not exist plays as an empty pattern.
   if (pattern >= 0 && pattern < song::kPatternCount) {
     const int offset = song::CellOffset(play.CurrentRow, c);
-    note = tracker.song.Patterns[pattern][offset];
-    eff = tracker.song.Patterns[pattern][offset + 1];
+    note = song.Patterns[pattern][offset];
+    eff = song.Patterns[pattern][offset + 1];
   }
   slide = 0;
-  if (eff >= 0xF0) {
-    play.CurrentTempo = eff - 0xF0;
-    SetRowDue(tracker);
+  if (song::kTempoEffects.Contains(eff)) {
+    play.CurrentTempo = song::EffectTempo(eff);
+    SetRowDue(engine);
   }
-  if (eff >= 0x30 && eff <= 0x50 && instrument != eff - 0x30) {
-    WriteInstrumentRegisters(tracker, c, eff - 0x30);
-    instrument = static_cast<int16_t>(eff - 0x30);
+  if (song::kInstrumentEffects.Contains(eff) && instrument != song::EffectInstrument(eff)) {
+    WriteInstrumentRegisters(engine, c, song::EffectInstrument(eff));
+    instrument = static_cast<int16_t>(song::EffectInstrument(eff));
   }
   if (note == song::kSetInstrumentNote) {
     // Only 128 instruments exist; a cell naming one above is passed over.
     if (eff < song::kInstrumentCount) {
-      WriteInstrumentRegisters(tracker, c, eff);
+      WriteInstrumentRegisters(engine, c, eff);
       instrument = static_cast<int16_t>(eff);
     }
     return;
   }
-  if ((note == 0 && eff == 0x01) || eff == 0xD0) {
+  if ((note == song::kNoNote && eff == song::kSkipWithoutNoteEffect) || eff == song::kSkipEffect) {
     ++play.SequencePosition;
     play.CurrentRow = -1;
     play.FastForward = 0;
     return;
   }
-  if (eff >= 0xA0 && eff <= 0xAF && !play.FastForward)
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 3), (eff - 0xA1) * 4);
-  if (eff >= 0xB0 && eff <= 0xBD && !play.FastForward)
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 4), (eff - 0xB0) * 4);
-  if (eff >= 0xC0 && eff <= 0xCF)
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 3), (eff - 0xC0) * 4);
-  if (eff >= 0x0A && eff <= 0x1F) slide = static_cast<int16_t>(eff - 16);
-  if (eff >= 0x20 && eff <= 0x2F) slide = static_cast<int16_t>(31 - eff);
+  if (song::kCarrierVolumeEffects.Contains(eff) && !play.FastForward)
+    WriteEntry(engine, c, kCarrierLevelEntry, song::CarrierVolumeLevel(eff));
+  if (song::kPlayedModulatorVolumeEffects.Contains(eff) && !play.FastForward)
+    WriteEntry(engine, c, kModulatorLevelEntry, song::ModulatorVolumeLevel(eff));
+  if (song::kInstrumentVolumeEffects.Contains(eff))
+    WriteEntry(engine, c, kCarrierLevelEntry, song::InstrumentVolumeLevel(eff));
+  if (song::kPlayedSlideUpEffects.Contains(eff))
+    slide = static_cast<int16_t>(song::SlideUpOffset(eff));
+  if (song::kSlideDownEffects.Contains(eff))
+    slide = static_cast<int16_t>(song::SlideDownOffset(eff));
 
-  int block = note / 12;
-  const int s = note > 0 ? ((note - 1) % 12) + 1 : 0;
-  if (fnumbers[s] == kFNumberOfB) block -= 1;
+  const NoteSplit split = SplitNote(play, note);
+  const int semitone = split.semitone;
 
   if (note == song::kPauseNote && !play.FastForward) {
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 5), kPauseCarrierAttackDecay);
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 6), kPauseModulatorAttackDecay);
+    WriteEntry(engine, c, kCarrierAttackDecayEntry, kPauseCarrierAttackDecay);
+    WriteEntry(engine, c, kModulatorAttackDecayEntry, kPauseModulatorAttackDecay);
     paused = 1;
-  } else if (paused && s > 0 && !play.FastForward) {
+  } else if (paused && semitone > 0 && !play.FastForward) {
     paused = 0;
-    const song::Instrument& bytes = tracker.song.InstrumentTable[instrument & 127];
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 5), bytes[4]);
-    WriteOplRegister(tracker, ChannelRegister(tracker, c, 6), bytes[5]);
+    const song::Instrument& bytes = song.InstrumentTable[instrument & 127];
+    WriteEntry(engine, c, kCarrierAttackDecayEntry, bytes[kCarrierAttackDecayEntry - 1]);
+    WriteEntry(engine, c, kModulatorAttackDecayEntry, bytes[kModulatorAttackDecayEntry - 1]);
   }
-  int16_t& last_fnumber = state[song::kLastFNumberRow][c];
-  if (s == 0 || (block > 9 && !play.FastForward)) {
-    if (slide != 0) WriteOplRegister(tracker, 0xA0 + c, last_fnumber - slide);
+  int16_t& last_fnumber = state[kLastFNumberRow][c];
+  // Blocks above 9 are the note codes that name no note (pause among them).
+  if (semitone == 0 || (split.block > 9 && !play.FastForward)) {
+    if (slide != 0) WriteOplRegister(engine.opl, kFNumberLowRegister + c, last_fnumber - slide);
     return;
   }
-  const int tune = tracker.song.InstrumentTable[instrument & 127][11] / 16;
-  const int t = tune - slide;
-  last_fnumber = static_cast<int16_t>(fnumbers[s] + t);
+  const int tune = song.InstrumentTable[instrument & 127][song::kFineTuneByte] / 16;
+  const int detune = tune - slide;
+  last_fnumber = static_cast<int16_t>(fnumbers[semitone] + detune);
   if (play.FastForward) return;
-  const int f = fnumbers[s] + static_cast<int>(std::lround(1.6f * static_cast<float>(t)));
-  WriteOplRegisters3(tracker, 0xB0 + c, 0, 0xA0 + c, f, 0xB0 + c,
-                     state[song::kFNumberHighRow][s] + 4 * block + 32);
+  const int fnumber =
+      fnumbers[semitone] + static_cast<int>(std::lround(1.6f * static_cast<float>(detune)));
+  WriteOplRegisters3(engine.opl, kKeyOnBlockRegister + c, 0, kFNumberLowRegister + c, fnumber,
+                     kKeyOnBlockRegister + c,
+                     KeyOnValue(state[kFNumberHighRow][semitone], split.block));
 }
 
 }  // namespace
 
-void FillTempoTable(Tracker& tracker) {
+void FillTempoTable(PlaybackState& playback) {
   // Built by repeated single-precision addition, so the entries carry its rounding.
   float delay = 0.03f;
   int index = 0;
   while (delay <= 0.8f && index < 17) {
-    tracker.playback.TempoTable[index++] = delay;
+    playback.TempoTable[index++] = delay;
     delay += 0.05f;
   }
 }
 
-double SecondsUntilRowDue(Tracker& tracker) {
-  const double precise = tracker.platform.clock->PreciseTimeOfDaySeconds();
-  if (RowIsDue(TimeOfDay(tracker), tracker.playback.NextRowTime)) return 0;
+double SecondsUntilRowDue(const Engine& engine) {
+  const double precise = engine.clock.PreciseTimeOfDaySeconds();
+  if (RowIsDue(TimeOfDay(engine), engine.playback.NextRowTime)) return 0;
   // The row starts on the first clock reading past NextRowTime: the next tick after it.
-  const double due = tracker.playback.NextRowTime;
+  const double due = engine.playback.NextRowTime;
   const double next_tick =
       (std::floor(due * platform::kTimerTicksPerSecond) + 1) / platform::kTimerTicksPerSecond;
   // Wake a hair after the tick so the clock reading there already shows it.
@@ -169,22 +170,46 @@ double SecondsUntilRowDue(Tracker& tracker) {
   return std::max(0.0, SecondsAhead(precise, next_tick) + kAfterTickS);
 }
 
-void PlaybackTick(Tracker& tracker) {
-  PlaybackState& play = tracker.playback;
-  if (!RowIsDue(TimeOfDay(tracker), play.NextRowTime)) return;
-  SetRowDue(tracker);
+std::optional<StatusNumbers> PlaybackTick(const Engine& engine) {
+  PlaybackState& play = engine.playback;
+  if (!RowIsDue(TimeOfDay(engine), play.NextRowTime)) return std::nullopt;
+  SetRowDue(engine);
+  // Fast-forwarding runs several rows here. Within one tick only the row and the tempo
+  // change, and drawn over each other their numbers leave the line as the last alone
+  // would: so the last row's numbers are the ones to show.
+  std::optional<StatusNumbers> shown;
   for (;;) {
-    if (play.CurrentRow < 0) return;
-    ShowPosition(tracker);
-    for (int c = 0; c <= 8; ++c) PlayCell(tracker, c);
+    if (play.CurrentRow < 0) return shown;
+    shown = PositionOf(engine);
+    for (int c = 0; c < song::kChannelCount; ++c) PlayCell(engine, c);
     ++play.CurrentRow;
-    if (play.CurrentRow > 63) {
+    if (play.CurrentRow >= song::kRowsPerPattern) {
       ++play.SequencePosition;
       play.CurrentRow = 0;
       play.FastForward = 0;
     }
-    if (!play.FastForward) return;
+    if (!play.FastForward) return shown;
   }
+}
+
+void StartPlayback(const Engine& engine) {
+  for (int c = 0; c < song::kChannelCount; ++c) LoadInstrumentToChannel(engine, c, c);
+  PlaybackState& play = engine.playback;
+  play.CurrentRow = 0;
+  play.SequencePosition = 0;
+  play.CurrentTempo = engine.song.InitialTempo;
+  play.IsPlaying = 1;
+}
+
+void StopPlayback(const Engine& engine) {
+  ResetChip(engine.opl, kResetAllStages);
+  engine.playback.IsPlaying = 0;
+}
+
+void StartFastForward(const Engine& engine) {
+  for (int c = 0; c < song::kChannelCount; ++c)
+    WriteOplRegister(engine.opl, kKeyOnBlockRegister + c, 0);
+  engine.playback.FastForward = 1;
 }
 
 }  // namespace wavelorn::sound

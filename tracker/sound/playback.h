@@ -1,17 +1,39 @@
 #pragma once
-// The polled playback engine: every key loop calls PlaybackTick while a song plays, and
-// each call plays one row when its time has come.
+// The polled playback engine: while a song plays, every key loop polls it once a pass
+// (shell::PollPlayback), and each PlaybackTick plays one row when its time has come. The
+// engine draws nothing: it tells its caller what the status line is to show.
 
-namespace wavelorn {
-struct Tracker;
-}
+#include <optional>
+
+#include "tracker/sound/opl.h"
 
 namespace wavelorn::sound {
 
-void FillTempoTable(Tracker& tracker);
-void PlaybackTick(Tracker& tracker);
+// The four numbers of the status line for the row a tick started.
+struct StatusNumbers {
+  int SequencePosition = 0;
+  int Pattern = 0;  // the order list's entry at that position, as read
+  int Row = 0;
+  int Tempo = 0;
+  bool operator==(const StatusNumbers&) const = default;
+};
+
+void FillTempoTable(PlaybackState& playback);
+// Plays the row that is due, if one is; fast-forwarding, the rest of the pattern. Returns
+// what the status line shows once it has run, or nothing when no row started. Only to be
+// called while IsPlaying is set.
+std::optional<StatusNumbers> PlaybackTick(const Engine& engine);
 // How long a key loop may sleep before the next row is due: the time until the clock's
 // next tick after NextRowTime. 0 when the row is due already.
-double SecondsUntilRowDue(Tracker& tracker);
+double SecondsUntilRowDue(const Engine& engine);
+
+// The start contract without the screen: instruments 0-8 into channels 0-8, the first
+// row of position 0 next, the song's initial tempo, IsPlaying set. NextRowTime and
+// FastForward keep their values.
+void StartPlayback(const Engine& engine);
+// The chip reset to silence and IsPlaying cleared.
+void StopPlayback(const Engine& engine);
+// All channels keyed off; the engine runs through the rest of the pattern silently.
+void StartFastForward(const Engine& engine);
 
 }  // namespace wavelorn::sound

@@ -1,17 +1,10 @@
 #include "tracker/sound/render/offline_renderer.h"
 
 #include <cmath>
-#include <memory>
 
 #include "platform/audio/resampler.h"
 #include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
 #include "platform/opl_port.h"
-#include "platform/text_screen.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/startup.h"
-#include "tracker/shell/tracker.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback.h"
 
@@ -46,17 +39,6 @@ class ChipPort : public platform::OplPort {
   SampleClock& clock_;
 };
 
-struct NoDisplay : platform::Display {
-  bool OffersTextMode(int) override { return true; }
-  void Present() override {}
-};
-
-struct NoKeys : platform::Keyboard {
-  std::string ReadKey() override { return {}; }
-  uint8_t ShiftFlags() override { return 0; }
-  void WaitForKey(double) override {}
-};
-
 }  // namespace
 
 RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
@@ -64,25 +46,14 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
   opl2::Ym3812 chip(options.chip);
   SampleClock clock;
   ChipPort port(chip, result.log, clock);
-  platform::TextScreen screen;
-  NoDisplay display;
-  NoKeys keys;
-  platform::Platform host;
-  host.screen = &screen;
-  host.display = &display;
-  host.keyboard = &keys;
-  host.clock = &clock;
-  host.opl = &port;
-
-  auto tracker = std::make_unique<Tracker>(host);
-  shell::PrepareKeyTexts(*tracker);
-  screen.SetMode(50);
-  FillFNumberTable(*tracker);
-  FillTempoTable(*tracker);
-  FillChannelRegisterMap(*tracker);
-  ResetChip(*tracker, kResetAllStages);
-  tracker->song = song;
-  shell::PlaySong(*tracker);
+  PlaybackState play;
+  const Engine engine{song, play, port, clock};
+  // As the tracker starts and plays: the tables, a chip reset to silence, then play.
+  FillFNumberTable(play);
+  FillTempoTable(play);
+  FillChannelRegisterMap(play);
+  ResetChip(port, kResetAllStages);
+  StartPlayback(engine);
 
   const auto max_samples = static_cast<uint64_t>(options.max_seconds * opl2::kSampleRateHz);
   result.chip_samples.reserve(static_cast<size_t>(std::min<uint64_t>(max_samples, 1u << 26)));
@@ -95,7 +66,6 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
     clock.samples = target;
   };
 
-  PlaybackState& play = tracker->playback;
   // Positions before the first end marker: how far through the song a position is.
   int sequence_length = 0;
   while (sequence_length < song::kSequenceLength &&
@@ -111,13 +81,13 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
   };
   while (clock.samples < max_samples) {
     if (play.CurrentRow == 0) report();
-    const double wait_s = SecondsUntilRowDue(*tracker);
+    const double wait_s = SecondsUntilRowDue(engine);
     render_to(clock.samples + static_cast<uint64_t>(std::ceil(wait_s * opl2::kSampleRateHz)));
     if (clock.samples >= max_samples) break;
     const size_t writes_before = result.log.writes.size();
     const int row_before = play.CurrentRow;
     const int position_before = play.SequencePosition;
-    PlaybackTick(*tracker);
+    PlaybackTick(engine);
     if (play.CurrentRow == row_before && play.SequencePosition == position_before) continue;
     if (result.rows_played == 0) {
       // The song repeats from its first row; the instruments loaded before it stay.

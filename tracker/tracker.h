@@ -14,6 +14,7 @@
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/selector/selector_state.h"
 #include "tracker/shell/errors.h"
+#include "tracker/sound/opl.h"
 #include "tracker/sound/playback_state.h"
 
 namespace wavelorn {
@@ -55,13 +56,14 @@ struct Tracker {
 
   platform::Platform platform;
   platform::TextScreen& screen() { return *platform.screen; }
+  platform::OplPort& opl() { return *platform.opl; }
+  // The FM engine's view of this tracker: the song, the playback state, chip and clock.
+  sound::Engine engine() { return {song, playback, *platform.opl, *platform.clock}; }
 
   song::Song song;
   song::InstrumentBank bank;  // the instrument library in memory
   instruments::InstrumentNames naming;
-  song::ChannelState ChannelState{};
-  std::array<int16_t, 109> ChannelRegisterMap{};
-  sound::PlaybackState playback;
+  sound::PlaybackState playback;  // with the channel tables
   screen::KeyboardState keys;
   MenuState menu;
   shell::ErrorState errors;
