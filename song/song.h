@@ -20,6 +20,8 @@ inline constexpr int kSongTitleLength = 24;
 
 // Note byte codes of a pattern cell.
 inline constexpr uint8_t kNoNote = 0;
+inline constexpr uint8_t kLowestNote = 1;    // C-1
+inline constexpr uint8_t kHighestNote = 96;  // B-8
 inline constexpr uint8_t kPauseNote = 127;
 inline constexpr uint8_t kSetInstrumentNote = 128;
 // Order list entry that ends the sequence.

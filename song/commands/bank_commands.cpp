@@ -6,13 +6,18 @@
 #include <vector>
 
 #include "song/bank.h"
+#include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::shell {
+namespace wavelorn::song::commands {
+using shell::ErrorHandler;
+using shell::InstallHandler;
+using shell::RaiseError;
+
 namespace {
 
 int WriteWhole(platform::FileSystem& files, const std::string& name,
@@ -57,7 +62,7 @@ void SaveBank(Tracker& tracker) {
   std::vector<uint8_t> previous;
   files->ReadFile(name, song::kLongestBankFileBytes, previous);  // none: nothing to keep
   if (WriteWhole(*files, name, song::BankFileImage(tracker.bank, previous)) != 0)
-    filecommands::ShowFileMessage(tracker, filecommands::kBankFailure);
+    ShowFileMessage(tracker, kBankFailure);
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::song::commands

@@ -4,7 +4,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::filecommands {
+namespace wavelorn::song::commands {
 namespace {
 
 constexpr int kMessageRow = 24;
@@ -29,4 +29,4 @@ void ShowFileMessage(Tracker& tracker, std::string_view message) {
   screen::CopyPage(tracker, screen::kMessageSavePage, 0);
 }
 
-}  // namespace wavelorn::filecommands
+}  // namespace wavelorn::song::commands

@@ -8,7 +8,7 @@ namespace wavelorn {
 struct Tracker;
 }
 
-namespace wavelorn::filecommands {
+namespace wavelorn::song::commands {
 
 inline constexpr std::string_view kLoadFailure = "Error loading. Can't read file!?";
 inline constexpr std::string_view kImportFailure = "Error importing. Converter failed!?";
@@ -21,4 +21,4 @@ void DrawMessage(Tracker& tracker, int column, int foreground, std::string_view 
 // A message centred in the frame until a key is pressed; the screen under it comes back.
 void ShowFileMessage(Tracker& tracker, std::string_view message);
 
-}  // namespace wavelorn::filecommands
+}  // namespace wavelorn::song::commands

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
 #include "song/converter_link.h"
 #include "song/hsc_file.h"
@@ -12,7 +13,7 @@
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::filecommands {
+namespace wavelorn::song::commands {
 namespace {
 
 constexpr int kSelectorTop = 15;
@@ -78,7 +79,7 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
     return;
   }
 
-  shell::ResetPatternView(tracker);
+  patterns::ResetPatternView(tracker.pattern_editor);
   song::Song& song = tracker.song;
   song.CurrentFileName = name;
   song::ReadSongFile(song, contents);
@@ -92,18 +93,18 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
   }
 }
 
-}  // namespace wavelorn::filecommands
+}  // namespace wavelorn::song::commands
 
-namespace wavelorn::shell {
+namespace wavelorn::song::commands {
 
 void LoadCommand(Tracker& tracker) {
   std::string name;
-  selector::FileSelector(tracker, filecommands::kSelectorTop, filecommands::kSelectorLeft, name);
+  selector::FileSelector(tracker, kSelectorTop, kSelectorLeft, name);
   if (name.empty()) {
     screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
     return;
   }
-  filecommands::LoadChosenFile(tracker, name);
+  LoadChosenFile(tracker, name);
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::song::commands

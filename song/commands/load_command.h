@@ -8,7 +8,7 @@ namespace wavelorn {
 struct Tracker;
 }
 
-namespace wavelorn::filecommands {
+namespace wavelorn::song::commands {
 
 // Loads the file of that full name into the song. The file, or the converter's scratch
 // file for a DFM song, is read whole before anything of the song changes: a file that
@@ -21,4 +21,4 @@ void LoadChosenFile(Tracker& tracker, const std::string& name);
 // could not be run.
 int RunConverter(Tracker& tracker, const std::string& name);
 
-}  // namespace wavelorn::filecommands
+}  // namespace wavelorn::song::commands

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
 #include "song/hsc_file.h"
 #include "tracker/screen/keyboard.h"
@@ -15,7 +16,12 @@
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::shell {
+namespace wavelorn::song::commands {
+using shell::ErrorHandler;
+using shell::InstallHandler;
+using shell::RaiseError;
+using enum platform::ErrorNumber;
+
 namespace {
 
 constexpr int kFieldRow = 30;
@@ -32,7 +38,7 @@ std::string OfferedName(const std::string& current) {
 
 // The question for a file that exists and is not empty; true to go on and replace it.
 bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
-  filecommands::DrawMessage(tracker, 27, 12, "File exist, overwrite? (Y/N)");
+  DrawMessage(tracker, 27, 12, "File exist, overwrite? (Y/N)");
   for (;;) {
     const std::string key = screen::UpperCase(screen::PollKey(tracker));
     if (key == "N" || screen::IsCharacterKey(key, screen::kEscKey)) return false;
@@ -57,7 +63,7 @@ void ReportWriteFailure(Tracker& tracker, int error) {
     RaiseError(tracker, error);
     return;
   }
-  filecommands::ShowFileMessage(tracker, filecommands::kWriteFailure);
+  ShowFileMessage(tracker, kWriteFailure);
   tracker.errors.FileErrorCode = error;
 }
 
@@ -89,7 +95,7 @@ void Save(Tracker& tracker) {
     ReportWriteFailure(tracker, error);
     return;
   }
-  filecommands::DrawMessage(tracker, 32, 30, "Save complete.");
+  DrawMessage(tracker, 32, 30, "Save complete.");
   screen::WaitKey(tracker);
 }
 
@@ -104,4 +110,4 @@ void SaveCommand(Tracker& tracker) {
   InstallHandler(tracker, ErrorHandler::kGeneral);
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::song::commands

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "song/commands/commands.h"
 #include "tests/files/file_fixtures.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/shell/commands.h"
@@ -108,7 +109,7 @@ TEST(LibraryFile, RoundTripsThroughSaveAndTheNextStart) {
   bank.BankCount = 3;
   bank.BankNames[3] = EntryName(3);
   bank.BankInstruments[3] = Sound(30);
-  first.RunProcedure([&] { shell::SaveBank(first.tracker); });
+  first.RunProcedure([&] { song::commands::SaveBank(first.tracker); });
 
   FileSession second;
   second.dir.Write("WAVELORN.BNK", first.dir.Read("WAVELORN.BNK"));
@@ -138,7 +139,7 @@ TEST(LibraryFile, ALibraryThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   s.tracker.bank.BankCount = 0;
   s.keys().Then([&] { EXPECT_EQ(s.host.TextAt(24, 26, 27), "Error saving WAVELORN.BNK!?"); });
   s.keys().Type("x");
-  s.RunProcedure([&] { shell::SaveBank(s.tracker); });
+  s.RunProcedure([&] { song::commands::SaveBank(s.tracker); });
   EXPECT_TRUE(s.keys().script_empty());
   EXPECT_FALSE(s.exit_code);
   EXPECT_EQ(s.dir.Read("WAVELORN.BNK"), BankFile(1, 1));

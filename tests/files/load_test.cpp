@@ -22,7 +22,7 @@ using platform::keys::kF9;
 void LoadFrom(FileSession& s, const std::string& name) {
   s.RunProcedure([&] {
     screen::CopyPage(s.tracker, 0, screen::kFullScreenSavePage);
-    filecommands::LoadChosenFile(s.tracker, name);
+    song::commands::LoadChosenFile(s.tracker, name);
   });
 }
 

@@ -11,7 +11,7 @@
 #include "song/hsc_file.h"
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
-#include "tracker/shell/command_line.h"
+#include "tracker/sound/render/render_command.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -48,7 +48,7 @@ struct Outcome {
 Outcome Render(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Outcome run;
-  run.code = shell::RenderCommandLine(args, out, err);
+  run.code = sound::RenderCommandLine(args, out, err);
   run.errors = err.str();
   return run;
 }

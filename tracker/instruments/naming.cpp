@@ -29,9 +29,9 @@ void NameInstruments(Tracker& tracker) {
     name = Fitted("empty");
     if (song::IsEmptyInstrument(instrument)) continue;
     name = Fitted("Description unknown");
-    for (int d = 1; d <= bank.BankCount && d < song::kBankSlots; ++d) {
-      if (song::SameSound(instrument, bank.BankInstruments[d])) {
-        name = LibraryName(bank, d);
+    for (int entry = 1; entry <= bank.BankCount && entry < song::kBankSlots; ++entry) {
+      if (song::SameSound(instrument, bank.BankInstruments[entry])) {
+        name = LibraryName(bank, entry);
         break;
       }
     }

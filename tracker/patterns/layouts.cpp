@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/screen.h"
 #include "tracker/tracker.h"
 
@@ -93,12 +94,9 @@ void DrawSequenceEditor(Tracker& tracker) {
   PrintAt(tracker, 16, 26, "\x19");
   PrintAt(tracker, 16, 53, "\x19");
   SetColours(tracker, 7, 0);
-  const auto right_aligned = [](int n) {
-    std::string digits = std::to_string(n);
-    return std::string(2 - digits.size(), ' ') + digits;
-  };
-  for (int d = 0; d <= 24; ++d)
-    PrintAt(tracker, 18 + d, 25, right_aligned(d) + std::string(25, ' ') + right_aligned(d + 25));
+  for (int line = 0; line <= 24; ++line)
+    PrintAt(tracker, 18 + line, 25,
+            RightAligned(line, 2) + std::string(25, ' ') + RightAligned(line + 25, 2));
 }
 
 void DrawInstrumentScreen(Tracker& tracker, int mode) {

@@ -21,7 +21,6 @@ constexpr int kFirstPatternRow = 8;  // screen row of line 0
 constexpr int kVisibleLines = 32;
 constexpr int kLastScroll = 32;
 constexpr int kOrderLines = 25;
-constexpr int kHighestNamedNote = 96;
 constexpr int kCellBackground = 2;
 
 constexpr char kBar = '\xB3';
@@ -114,7 +113,7 @@ void DrawCell(Tracker& tracker, int channel, int line) {
   const int note = pattern[offset];
   const int effect = pattern[offset + 1];
 
-  if (note >= 1 && note <= kHighestNamedNote) {
+  if (note >= song::kLowestNote && note <= song::kHighestNote) {
     PrintIn(tracker, 7, std::string_view(tracker.texts.NoteNameTable).substr(3 * (note - 1), 3));
     vga.SetCursor(row, column + 3);
     DrawEffect(tracker, effect, kEffectsWithNote);
@@ -169,15 +168,16 @@ void DrawOrderColumn(Tracker& tracker) {
   const auto names_no_pattern = [](int entry) { return entry < 0 || entry >= song::kPatternCount; };
   SetColours(tracker, 7, 4);
   for (int line = 0; line < kOrderLines; ++line) {
-    const int i = tracker.pattern_editor.OrderScroll + line;
-    if (names_no_pattern(order[i])) order[i] = song::kEndOfSequence;
+    const int position = tracker.pattern_editor.OrderScroll + line;
+    if (names_no_pattern(order[position])) order[position] = song::kEndOfSequence;
     tracker.screen().SetCursorVisible(false);
-    screen::PrintAt(tracker, kFirstPatternRow + line, 74, RightAligned(i, 2));
-    screen::PrintAt(tracker, kFirstPatternRow + line, 77,
-                    order[i] < song::kPatternCount ? RightAligned(order[i], 3) : "---");
+    screen::PrintAt(tracker, kFirstPatternRow + line, 74, RightAligned(position, 2));
+    screen::PrintAt(
+        tracker, kFirstPatternRow + line, 77,
+        order[position] < song::kPatternCount ? RightAligned(order[position], 3) : "---");
   }
-  for (int i = 0; i < song::kSequenceLength; ++i)
-    if (names_no_pattern(order[i])) order[i] = song::kEndOfSequence;
+  for (int16_t& entry : std::span(order).first(song::kSequenceLength))
+    if (names_no_pattern(entry)) entry = song::kEndOfSequence;
 }
 
 }  // namespace wavelorn::patterns

@@ -28,7 +28,6 @@ constexpr int kLastPattern = song::kPatternCount - 1;
 constexpr int kLowestOctave = 1;
 constexpr int kHighestOctave = 8;
 constexpr int kDefaultOctave = 3;
-constexpr int kHighestNote = 96;
 constexpr int kKeysPerOctave = 12;
 
 // What the editor does after a key of the pattern mode.
@@ -99,7 +98,7 @@ void EnterNote(Tracker& tracker, int position) {
     ++octave;
   }
   const int note = kKeysPerOctave * octave + position - kKeysPerOctave;
-  if (note > kHighestNote) return;
+  if (note > song::kHighestNote) return;
   CursorCell(tracker)[0] = static_cast<uint8_t>(note);
   DrawCursorCell(tracker);
   // On the last row the cursor stays, but the rows are still redrawn.
@@ -142,10 +141,10 @@ void EditRows(Tracker& tracker, RowEdit edit, bool all_channels) {
   const int cursor_row = CursorRow(editor);
   for (int c = first; c <= last; ++c) {
     if (edit == RowEdit::kInsert) {
-      for (int r = kLastRow; r > cursor_row; --r) CopyCell(pattern, r - 1, r, c);
+      for (int row = kLastRow; row > cursor_row; --row) CopyCell(pattern, row - 1, row, c);
       ClearCell(pattern, cursor_row, c);
     } else {
-      for (int r = cursor_row; r < kLastRow; ++r) CopyCell(pattern, r + 1, r, c);
+      for (int row = cursor_row; row < kLastRow; ++row) CopyCell(pattern, row + 1, row, c);
       ClearCell(pattern, kLastRow, c);
     }
     shell::PollPlayback(tracker);
@@ -167,102 +166,207 @@ int HexDigitValue(const Tracker& tracker, const std::string& key) {
   return found == std::string::npos ? -1 : static_cast<int>(found);
 }
 
-// The keys of the pattern mode, tested in this order: Shift+I and Shift+P come before
-// the note keys I and P, and Shift+0 and Shift+. (what the keypad's Ins and Del give
-// with Shift held) insert and delete rows before they could enter or blank anything.
-Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_for) {
-  PatternEditorState& editor = tracker.pattern_editor;
-  const int row = CursorRow(editor);
-  const auto is = [&](char character) { return IsCharacterKey(key, character); };
-  const auto is_extended = [&](uint8_t scan) { return IsExtendedKey(key, scan); };
+// A key of the pattern mode as read, and whether Shift was held with it.
+struct KeyPress {
+  const std::string& key;
+  bool shift;
+};
 
-  if (is('I') && shift) {
-    CursorCell(tracker)[0] = song::kSetInstrumentNote;
+// Matchers of the key table.
+template <char kCharacter>
+bool Character(const Tracker&, const KeyPress& press) {
+  return IsCharacterKey(press.key, kCharacter);
+}
+template <char kCharacter>
+bool ShiftedCharacter(const Tracker&, const KeyPress& press) {
+  return press.shift && IsCharacterKey(press.key, kCharacter);
+}
+template <uint8_t kScan>
+bool Extended(const Tracker&, const KeyPress& press) {
+  return IsExtendedKey(press.key, kScan);
+}
+// Space, and "." without Shift (with Shift it is the keypad's Del).
+bool BlankKey(const Tracker&, const KeyPress& press) {
+  return IsCharacterKey(press.key, ' ') || (IsCharacterKey(press.key, '.') && !press.shift);
+}
+// Ins, and Shift+0: what the keypad's Ins gives with Shift held.
+bool InsertKey(const Tracker&, const KeyPress& press) {
+  return IsExtendedKey(press.key, kScanIns) || (IsCharacterKey(press.key, '0') && press.shift);
+}
+// Del, and Shift+.: what the keypad's Del gives with Shift held.
+bool DeleteKey(const Tracker&, const KeyPress& press) {
+  return IsExtendedKey(press.key, kScanDel) || (IsCharacterKey(press.key, '.') && press.shift);
+}
+bool NoteKey(const Tracker& tracker, const KeyPress& press) {
+  return PianoKeyPosition(tracker, press.key) != 0 && tracker.pattern_editor.CursorField == 0 &&
+         !press.shift;
+}
+bool EffectDigitKey(const Tracker& tracker, const KeyPress& press) {
+  return HexDigitValue(tracker, press.key) >= 0 && tracker.pattern_editor.CursorField == 1;
+}
+bool LeaveCommandKey(const Tracker&, const KeyPress& press) {
+  const int command = LeaveCommandFor(press.key);
+  return command != 0 && command != kPatternEditorCommand;
+}
+
+// Handlers of the key table. A key whose limit is reached matches and does nothing.
+Next MarkInstrumentCell(Tracker& tracker, const KeyPress&, int&) {
+  CursorCell(tracker)[0] = song::kSetInstrumentNote;
+  DrawPatternRows(tracker);
+  return Next::kPass;
+}
+Next MarkPauseCell(Tracker& tracker, const KeyPress&, int&) {
+  CursorCell(tracker)[0] = song::kPauseNote;
+  CursorCell(tracker)[1] = 0;
+  DrawPatternRows(tracker);
+  return Next::kPass;
+}
+Next BlankField(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  CursorCell(tracker)[editor.CursorField] = 0;
+  DrawCursorCell(tracker);
+  if (CursorRow(editor) != kLastRow) MoveDown(tracker);
+  return Next::kPass;
+}
+Next OctaveUp(Tracker& tracker, const KeyPress&, int&) {
+  if (tracker.CurrentOctave >= kHighestOctave) return Next::kPass;
+  ++tracker.CurrentOctave;
+  return Next::kHeader;
+}
+Next OctaveDown(Tracker& tracker, const KeyPress&, int&) {
+  if (tracker.CurrentOctave <= kLowestOctave) return Next::kPass;
+  --tracker.CurrentOctave;
+  return Next::kHeader;
+}
+Next Close(Tracker&, const KeyPress&, int&) { return Next::kDone; }
+Next ToFirstRow(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (CursorRow(editor) == 0) return Next::kPass;
+  editor.CursorLine = 0;
+  editor.PatternScroll = 0;
+  DrawPatternRows(tracker);
+  return Next::kPass;
+}
+Next ToLastRow(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (CursorRow(editor) == kLastRow) return Next::kPass;
+  editor.CursorLine = kLastLine;
+  editor.PatternScroll = kLastScroll;
+  DrawPatternRows(tracker);
+  return Next::kPass;
+}
+Next RowUp(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (CursorRow(editor) != 0 && --editor.CursorLine < 0) {
+    editor.CursorLine = 0;
+    --editor.PatternScroll;
     DrawPatternRows(tracker);
-  } else if (is('P') && shift) {
-    CursorCell(tracker)[0] = song::kPauseNote;
-    CursorCell(tracker)[1] = 0;
-    DrawPatternRows(tracker);
-  } else if (is(' ') || (is('.') && !shift)) {
-    CursorCell(tracker)[editor.CursorField] = 0;
-    DrawCursorCell(tracker);
-    if (row != kLastRow) MoveDown(tracker);
-  } else if (is('*')) {
-    if (tracker.CurrentOctave < kHighestOctave) {
-      ++tracker.CurrentOctave;
-      return Next::kHeader;
-    }
-  } else if (is('/')) {
-    if (tracker.CurrentOctave > kLowestOctave) {
-      --tracker.CurrentOctave;
-      return Next::kHeader;
-    }
-  } else if (is(kEscKey)) {
-    return Next::kDone;
-  } else if (is_extended(kScanHome)) {
-    if (row != 0) {
-      editor.CursorLine = 0;
-      editor.PatternScroll = 0;
-      DrawPatternRows(tracker);
-    }
-  } else if (is_extended(kScanEnd)) {
-    if (row != kLastRow) {
-      editor.CursorLine = kLastLine;
-      editor.PatternScroll = kLastScroll;
-      DrawPatternRows(tracker);
-    }
-  } else if (is_extended(kScanUp)) {
-    if (row != 0 && --editor.CursorLine < 0) {
-      editor.CursorLine = 0;
-      --editor.PatternScroll;
-      DrawPatternRows(tracker);
-    }
-  } else if (is_extended(kScanDown)) {
-    if (row != kLastRow) MoveDown(tracker);
-  } else if (is_extended(kScanRight)) {
-    MoveRight(editor);
-  } else if (is_extended(kScanLeft)) {
-    MoveLeft(editor);
-  } else if (is_extended(kScanPgUp)) {
-    if (editor.PatternScroll != 0) {
-      editor.PatternScroll = 0;
-      DrawPatternRows(tracker);
-    }
-  } else if (is_extended(kScanPgDn)) {
-    if (editor.PatternScroll != kLastScroll) {
-      editor.PatternScroll = kLastScroll;
-      DrawPatternRows(tracker);
-    }
-  } else if (is_extended(kScanIns) || (is('0') && shift)) {
-    EditRows(tracker, RowEdit::kInsert, shift);
-  } else if (is_extended(kScanDel) || (is('.') && shift)) {
-    EditRows(tracker, RowEdit::kDelete, shift);
-  } else if (is('+')) {
-    if (editor.CurrentPattern < kLastPattern) {
-      ++editor.CurrentPattern;
-      DrawPatternRows(tracker);
-      return Next::kHeader;
-    }
-  } else if (is('-')) {
-    if (editor.CurrentPattern > 0) {
-      --editor.CurrentPattern;
-      DrawPatternRows(tracker);
-      return Next::kHeader;
-    }
-  } else if (const int position = PianoKeyPosition(tracker, key);
-             position != 0 && editor.CursorField == 0 && !shift) {
-    EnterNote(tracker, position);
-  } else if (const int digit = HexDigitValue(tracker, key); digit >= 0 && editor.CursorField == 1) {
-    EnterEffectDigit(tracker, digit);
-  } else if (is(kTabKey)) {
-    return Next::kOrderColumn;
-  } else if (const int command = LeaveCommandFor(key);
-             command != 0 && command != kPatternEditorCommand) {
-    leave_for = command;
-    return Next::kDone;
-  } else {
-    shell::PlayOrStopKey(tracker, key);
   }
+  return Next::kPass;
+}
+Next RowDown(Tracker& tracker, const KeyPress&, int&) {
+  if (CursorRow(tracker.pattern_editor) != kLastRow) MoveDown(tracker);
+  return Next::kPass;
+}
+Next FieldRight(Tracker& tracker, const KeyPress&, int&) {
+  MoveRight(tracker.pattern_editor);
+  return Next::kPass;
+}
+Next FieldLeft(Tracker& tracker, const KeyPress&, int&) {
+  MoveLeft(tracker.pattern_editor);
+  return Next::kPass;
+}
+Next ToTopHalf(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (editor.PatternScroll == 0) return Next::kPass;
+  editor.PatternScroll = 0;
+  DrawPatternRows(tracker);
+  return Next::kPass;
+}
+Next ToBottomHalf(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (editor.PatternScroll == kLastScroll) return Next::kPass;
+  editor.PatternScroll = kLastScroll;
+  DrawPatternRows(tracker);
+  return Next::kPass;
+}
+// With Shift held the rows move in all nine channels.
+Next InsertRow(Tracker& tracker, const KeyPress& press, int&) {
+  EditRows(tracker, RowEdit::kInsert, press.shift);
+  return Next::kPass;
+}
+Next DeleteRow(Tracker& tracker, const KeyPress& press, int&) {
+  EditRows(tracker, RowEdit::kDelete, press.shift);
+  return Next::kPass;
+}
+Next NextPattern(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (editor.CurrentPattern >= kLastPattern) return Next::kPass;
+  ++editor.CurrentPattern;
+  DrawPatternRows(tracker);
+  return Next::kHeader;
+}
+Next PreviousPattern(Tracker& tracker, const KeyPress&, int&) {
+  PatternEditorState& editor = tracker.pattern_editor;
+  if (editor.CurrentPattern <= 0) return Next::kPass;
+  --editor.CurrentPattern;
+  DrawPatternRows(tracker);
+  return Next::kHeader;
+}
+Next TypeNote(Tracker& tracker, const KeyPress& press, int&) {
+  EnterNote(tracker, PianoKeyPosition(tracker, press.key));
+  return Next::kPass;
+}
+Next TypeEffectDigit(Tracker& tracker, const KeyPress& press, int&) {
+  EnterEffectDigit(tracker, HexDigitValue(tracker, press.key));
+  return Next::kPass;
+}
+Next ToOrderColumn(Tracker&, const KeyPress&, int&) { return Next::kOrderColumn; }
+Next LeaveForCommand(Tracker&, const KeyPress& press, int& leave_for) {
+  leave_for = LeaveCommandFor(press.key);
+  return Next::kDone;
+}
+
+struct KeyBinding {
+  bool (*matches)(const Tracker& tracker, const KeyPress& press);
+  Next (*act)(Tracker& tracker, const KeyPress& press, int& leave_for);
+};
+
+// The keys of the pattern mode, tried in this order; the first that matches acts.
+// Shift+I and Shift+P come before the note keys I and P, and Shift+0 and Shift+. (the
+// keypad's Ins and Del with Shift held) insert and delete rows before they could enter
+// or blank anything.
+constexpr KeyBinding kPatternModeKeys[] = {
+    {ShiftedCharacter<'I'>, MarkInstrumentCell},
+    {ShiftedCharacter<'P'>, MarkPauseCell},
+    {BlankKey, BlankField},
+    {Character<'*'>, OctaveUp},
+    {Character<'/'>, OctaveDown},
+    {Character<kEscKey>, Close},
+    {Extended<kScanHome>, ToFirstRow},
+    {Extended<kScanEnd>, ToLastRow},
+    {Extended<kScanUp>, RowUp},
+    {Extended<kScanDown>, RowDown},
+    {Extended<kScanRight>, FieldRight},
+    {Extended<kScanLeft>, FieldLeft},
+    {Extended<kScanPgUp>, ToTopHalf},
+    {Extended<kScanPgDn>, ToBottomHalf},
+    {InsertKey, InsertRow},
+    {DeleteKey, DeleteRow},
+    {Character<'+'>, NextPattern},
+    {Character<'-'>, PreviousPattern},
+    {NoteKey, TypeNote},
+    {EffectDigitKey, TypeEffectDigit},
+    {Character<kTabKey>, ToOrderColumn},
+    {LeaveCommandKey, LeaveForCommand},
+};
+
+// Any other key may still be F5 or F8.
+Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_for) {
+  const KeyPress press{key, shift};
+  for (const KeyBinding& binding : kPatternModeKeys)
+    if (binding.matches(tracker, press)) return binding.act(tracker, press, leave_for);
+  shell::PlayOrStopKey(tracker, key);
   return Next::kPass;
 }
 
@@ -312,21 +416,3 @@ void PatternEditor(Tracker& tracker) {
 }
 
 }  // namespace wavelorn::patterns
-
-namespace wavelorn::shell {
-
-void PatternEditor(Tracker& tracker) { patterns::PatternEditor(tracker); }
-
-}  // namespace wavelorn::shell
-
-namespace wavelorn::shell {
-
-// A newly loaded song opens at the top of its first pattern.
-void ResetPatternView(Tracker& tracker) {
-  patterns::PatternEditorState& editor = tracker.pattern_editor;
-  editor.CurrentPattern = 0;
-  editor.CursorLine = 0;
-  editor.PatternScroll = 0;
-}
-
-}  // namespace wavelorn::shell

@@ -13,4 +13,11 @@ struct PatternEditorState {
   int OrderScroll = 0;     // 0-25, order position on the first line of the order column
 };
 
+// The view back at pattern 0, row 0, unscrolled: what a loaded song opens with.
+inline void ResetPatternView(PatternEditorState& editor) {
+  editor.CurrentPattern = 0;
+  editor.CursorLine = 0;
+  editor.PatternScroll = 0;
+}
+
 }  // namespace wavelorn::patterns

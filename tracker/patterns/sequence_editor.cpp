@@ -42,10 +42,10 @@ void DrawList(Tracker& tracker) {
   screen::SetColours(tracker, 10, 0);
   screen::PrintAt(tracker, 46, 20, "Select sequence and press ENTER to modify.");
   screen::SetColours(tracker, 7, 0);
-  for (int d = 0; d < kColumnLength; ++d) {
+  for (int line = 0; line < kColumnLength; ++line) {
     tracker.screen().SetCursorVisible(false);
-    screen::PrintAt(tracker, 18 + d, 35, RightAligned(order[d], 3));
-    screen::PrintAt(tracker, 18 + d, 63, RightAligned(order[d + kColumnLength], 3));
+    screen::PrintAt(tracker, 18 + line, 35, RightAligned(order[line], 3));
+    screen::PrintAt(tracker, 18 + line, 63, RightAligned(order[line + kColumnLength], 3));
   }
 }
 
@@ -71,13 +71,13 @@ void EditPosition(Tracker& tracker, int position) {
 
 void InsertPosition(Tracker& tracker, int position) {
   auto& order = tracker.song.OrderList;
-  for (int m = kLastShiftedPosition - 1; m >= position; --m) order[m + 1] = order[m];
+  for (int from = kLastShiftedPosition - 1; from >= position; --from) order[from + 1] = order[from];
   order[position] = 0;
 }
 
 void DeletePosition(Tracker& tracker, int position) {
   auto& order = tracker.song.OrderList;
-  for (int m = position; m < kLastShiftedPosition; ++m) order[m] = order[m + 1];
+  for (int to = position; to < kLastShiftedPosition; ++to) order[to] = order[to + 1];
 }
 
 }  // namespace
@@ -102,39 +102,39 @@ int PatternNumberFromText(const std::string& text) {
 void SequenceEditor(Tracker& tracker) {
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
   DrawScreenLayout(tracker, kSequenceEditorLayout);
-  int h = 0;
+  int selected = 0;
   DrawList(tracker);
-  DrawHighlight(tracker, h, true);
+  DrawHighlight(tracker, selected, true);
   const auto move_to = [&](int position) {
-    DrawHighlight(tracker, h, false);
-    h = position;
-    DrawHighlight(tracker, h, true);
+    DrawHighlight(tracker, selected, false);
+    selected = position;
+    DrawHighlight(tracker, selected, true);
   };
   const auto changed = [&] {
     DrawList(tracker);
-    DrawHighlight(tracker, h, true);
+    DrawHighlight(tracker, selected, true);
   };
   int leave_for = 0;
   for (;;) {
     const std::string key = screen::NextKey(tracker);
     if (IsExtendedKey(key, kScanUp)) {
-      if (h != 0) move_to(h - 1);
+      if (selected != 0) move_to(selected - 1);
     } else if (IsExtendedKey(key, kScanDown)) {
-      if (h != kLastPosition) move_to(h + 1);
+      if (selected != kLastPosition) move_to(selected + 1);
     } else if (IsCharacterKey(key, kEscKey)) {
       break;
     } else if (IsExtendedKey(key, kScanRight)) {
-      if (h < kColumnLength) move_to(h + kColumnLength);
+      if (selected < kColumnLength) move_to(selected + kColumnLength);
     } else if (IsExtendedKey(key, kScanLeft)) {
-      if (h >= kColumnLength) move_to(h - kColumnLength);
+      if (selected >= kColumnLength) move_to(selected - kColumnLength);
     } else if (IsCharacterKey(key, kEnterKey)) {
-      EditPosition(tracker, h);
+      EditPosition(tracker, selected);
       changed();
     } else if (IsExtendedKey(key, kScanIns)) {
-      InsertPosition(tracker, h);
+      InsertPosition(tracker, selected);
       changed();
     } else if (IsExtendedKey(key, kScanDel)) {
-      DeletePosition(tracker, h);
+      DeletePosition(tracker, selected);
       changed();
     } else if (IsCharacterKey(key, '+')) {
       shell::FastForwardKey(tracker);
@@ -150,9 +150,3 @@ void SequenceEditor(Tracker& tracker) {
 }
 
 }  // namespace wavelorn::patterns
-
-namespace wavelorn::shell {
-
-void SequenceEditor(Tracker& tracker) { patterns::SequenceEditor(tracker); }
-
-}  // namespace wavelorn::shell

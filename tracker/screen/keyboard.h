@@ -35,6 +35,8 @@ std::string NextKey(Tracker& tracker);
 void WaitKey(Tracker& tracker);
 void EditField(Tracker& tracker, int row, int column, int width, int foreground, int background);
 void CleanText(std::string& text);
+// The text without blanks at either end.
+std::string TrimBlanks(const std::string& text);
 std::string NumberText(int number);
 std::string HexByteText(int number);
 using platform::UpperCase;

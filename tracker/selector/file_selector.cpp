@@ -56,14 +56,14 @@ std::string& CurrentPath(SelectorState& state) {
   return state.DrivePaths[drive >= 1 && drive <= kDriveLetters ? drive : 0];
 }
 
-int ListColumn(const Dialog& d, int list) {
+int ListColumn(const Dialog& dialog, int list) {
   switch (list) {
     case kFileList:
-      return d.left + 2;
+      return dialog.left + 2;
     case kDirList:
-      return d.left + 22;
+      return dialog.left + 22;
     default:
-      return d.left + 44;
+      return dialog.left + 44;
   }
 }
 
@@ -101,82 +101,82 @@ std::string EntryText(const SelectorState& state, int list, int n) {
   return " " + entry + " ";
 }
 
-int ScreenRow(const Dialog& d, int window_row) { return d.top + 2 + window_row; }
+int ScreenRow(const Dialog& dialog, int window_row) { return dialog.top + 2 + window_row; }
 
-void DrawWindow(Dialog& d, int list) {
-  const SelectorState& state = d.tracker.selector;
-  screen::SetColours(d.tracker, 0, 7);
+void DrawWindow(Dialog& dialog, int list) {
+  const SelectorState& state = dialog.tracker.selector;
+  screen::SetColours(dialog.tracker, 0, 7);
   for (int i = 1; i <= kWindowRows; ++i)
-    screen::PrintAt(d.tracker, ScreenRow(d, i), ListColumn(d, list),
+    screen::PrintAt(dialog.tracker, ScreenRow(dialog, i), ListColumn(dialog, list),
                     EntryText(state, list, state.SelectorOffset[list] + i));
 }
 
-void PlaceCursor(Dialog& d, int row, int column) {
-  platform::TextScreen& vga = d.tracker.screen();
+void PlaceCursor(Dialog& dialog, int row, int column) {
+  platform::TextScreen& vga = dialog.tracker.screen();
   vga.SetCursor(row, column);
   vga.SetCursorVisible(true);
 }
 
 // The thumb stands where the selected file lies in the whole list.
-void DrawThumb(Dialog& d) {
-  const SelectorState& state = d.tracker.selector;
+void DrawThumb(Dialog& dialog) {
+  const SelectorState& state = dialog.tracker.selector;
   const float share =
       static_cast<float>(Selected(state, kFileList)) / static_cast<float>(state.FileCount);
   int thumb = static_cast<int>(platform::RoundHalfEven(share * static_cast<float>(kWindowRows)));
   thumb = std::clamp(thumb, 1, kWindowRows);
-  if (thumb == d.thumb_row) return;
-  screen::SetColours(d.tracker, 0, 7);
+  if (thumb == dialog.thumb_row) return;
+  screen::SetColours(dialog.tracker, 0, 7);
   for (int i = 1; i <= kWindowRows; ++i)
-    screen::PrintAt(d.tracker, ScreenRow(d, i), d.left + 20, {&kTrack, 1});
-  screen::PrintAt(d.tracker, ScreenRow(d, thumb), d.left + 20, {&kThumb, 1});
-  d.thumb_row = thumb;
+    screen::PrintAt(dialog.tracker, ScreenRow(dialog, i), dialog.left + 20, {&kTrack, 1});
+  screen::PrintAt(dialog.tracker, ScreenRow(dialog, thumb), dialog.left + 20, {&kThumb, 1});
+  dialog.thumb_row = thumb;
 }
 
 // Prints the active list's selected entry in the colours in effect: 7 on 0 shows the
 // highlight, 0 on 7 takes it away.
-void ShowSelection(Dialog& d) {
-  const SelectorState& state = d.tracker.selector;
-  const int list = d.active;
-  const int row = ScreenRow(d, state.SelectorRow[list]);
-  screen::PrintAt(d.tracker, row, ListColumn(d, list),
+void ShowSelection(Dialog& dialog) {
+  const SelectorState& state = dialog.tracker.selector;
+  const int list = dialog.active;
+  const int row = ScreenRow(dialog, state.SelectorRow[list]);
+  screen::PrintAt(dialog.tracker, row, ListColumn(dialog, list),
                   EntryText(state, list, Selected(state, list)));
   switch (list) {
     case kFileList:
-      if (state.FileCount > 0) DrawThumb(d);
-      d.tracker.screen().SetCursorShape(5, 6);
-      PlaceCursor(d, row, d.left + 3);
+      if (state.FileCount > 0) DrawThumb(dialog);
+      dialog.tracker.screen().SetCursorShape(5, 6);
+      PlaceCursor(dialog, row, dialog.left + 3);
       break;
     case kDirList:
-      PlaceCursor(d, row, d.left + 23);
+      PlaceCursor(dialog, row, dialog.left + 23);
       break;
     default:
-      PlaceCursor(d, row, d.left + 45);
+      PlaceCursor(dialog, row, dialog.left + 45);
       break;
   }
 }
 
-void RemoveHighlight(Dialog& d) {
-  screen::SetColours(d.tracker, 0, 7);
-  ShowSelection(d);
+void RemoveHighlight(Dialog& dialog) {
+  screen::SetColours(dialog.tracker, 0, 7);
+  ShowSelection(dialog);
 }
 
-void DrawBox(Dialog& d) {
-  Tracker& tracker = d.tracker;
-  const int r = d.top;
-  const int c = d.left;
+void DrawBox(Dialog& dialog) {
+  Tracker& tracker = dialog.tracker;
+  const int top = dialog.top;
+  const int left = dialog.left;
   screen::SetColours(tracker, 0, 7);
   tracker.screen().SetCursorVisible(false);
-  screen::PrintAt(tracker, r, c, "\xDA" + std::string(50, '\xC4') + "\xBF");
-  for (int row = r + 1; row <= r + 15; ++row)
-    screen::PrintAt(tracker, row, c, kSide + std::string(50, ' ') + kSide);
-  screen::PrintAt(tracker, r + 1, c + 1, "Path:");
-  screen::PrintAt(tracker, r + 2, c,
+  screen::PrintAt(tracker, top, left, "\xDA" + std::string(50, '\xC4') + "\xBF");
+  for (int row = top + 1; row <= top + 15; ++row)
+    screen::PrintAt(tracker, row, left, kSide + std::string(50, ' ') + kSide);
+  screen::PrintAt(tracker, top + 1, left + 1, "Path:");
+  screen::PrintAt(tracker, top + 2, left,
                   "\xC6" + std::string(20, '\xCD') + "\xD1" + std::string(20, '\xCD') + "\xD1" +
                       std::string(8, '\xCD') + "\xB5");
   for (int i = 1; i <= kWindowRows; ++i)
-    screen::PrintAt(tracker, ScreenRow(d, i), c + 20,
+    screen::PrintAt(tracker, ScreenRow(dialog, i), left + 20,
                     kTrack + (kSide + std::string(20, ' ')) + kSide);
-  screen::PrintAt(tracker, r + 16, c,
+  screen::PrintAt(tracker, top + 16, left,
                   "\xC0" + std::string(20, '\xC4') + "\xC1" + std::string(20, '\xC4') + "\xC1" +
                       std::string(8, '\xC4') + "\xD9");
 }
@@ -184,12 +184,12 @@ void DrawBox(Dialog& d) {
 // The path, a backslash and blanks to 45 characters. A longer path runs on past the
 // box, but only to the screen's edge: it must not wrap onto the box's own rows. What a
 // longer path left beside the box is put back first, frame side and screen beneath.
-void DrawPathLine(Dialog& d) {
-  Tracker& tracker = d.tracker;
+void DrawPathLine(Dialog& dialog) {
+  Tracker& tracker = dialog.tracker;
   platform::TextScreen& vga = tracker.screen();
-  const int row = d.top + 1;
-  const int column = d.left + 6;
-  const int right_side = d.left + 51;
+  const int row = dialog.top + 1;
+  const int column = dialog.left + 6;
+  const int right_side = dialog.left + 51;
   if (row < 1 || row > vga.rows()) return;
   for (int c = std::max(right_side + 1, 1); c <= platform::kScreenColumns; ++c)
     vga.At(0, row, c) = vga.At(screen::kFullScreenSavePage, row, c);
@@ -207,12 +207,12 @@ void DrawPathLine(Dialog& d) {
   screen::PrintAt(tracker, row, column, line);
 }
 
-void Read(Dialog& d) {
-  Tracker& tracker = d.tracker;
+void Read(Dialog& dialog) {
+  Tracker& tracker = dialog.tracker;
   SelectorState& state = tracker.selector;
   state.SelectorRow[kDriveList] = 1;
   state.SelectorOffset[kDriveList] = 0;
-  DrawPathLine(d);
+  DrawPathLine(dialog);
   ReadDirectory(tracker, CurrentPath(state) + "\\*.*", kSongFilter);
   if (state.FileCount == 0) {
     state.FileList[1] = ListName(kNoFiles);
@@ -222,39 +222,39 @@ void Read(Dialog& d) {
     state.DirList[1] = ListName(kNoDirs);
     state.DirCount = 1;
   }
-  for (int list : {kFileList, kDirList, kDriveList}) DrawWindow(d, list);
-  d.active = kFileList;
+  for (int list : {kFileList, kDirList, kDriveList}) DrawWindow(dialog, list);
+  dialog.active = kFileList;
 }
 
-void MoveUp(Dialog& d) {
-  SelectorState& state = d.tracker.selector;
-  const int list = d.active;
-  RemoveHighlight(d);
+void MoveUp(Dialog& dialog) {
+  SelectorState& state = dialog.tracker.selector;
+  const int list = dialog.active;
+  RemoveHighlight(dialog);
   if (--state.SelectorRow[list] == 0) {
     state.SelectorRow[list] = 1;
     --state.SelectorOffset[list];
-    DrawWindow(d, list);
+    DrawWindow(dialog, list);
   }
 }
 
-void MoveDown(Dialog& d) {
-  SelectorState& state = d.tracker.selector;
-  const int list = d.active;
-  RemoveHighlight(d);
+void MoveDown(Dialog& dialog) {
+  SelectorState& state = dialog.tracker.selector;
+  const int list = dialog.active;
+  RemoveHighlight(dialog);
   if (++state.SelectorRow[list] == kWindowRows + 1) {
     state.SelectorRow[list] = kWindowRows;
     ++state.SelectorOffset[list];
-    DrawWindow(d, list);
+    DrawWindow(dialog, list);
   }
 }
 
 // What Enter asks for.
 enum class Choice { kNothing, kReread, kFile };
 
-Choice Enter(Dialog& d, std::string& result) {
-  SelectorState& state = d.tracker.selector;
-  const int selected = Selected(state, d.active);
-  switch (d.active) {
+Choice Enter(Dialog& dialog, std::string& result) {
+  SelectorState& state = dialog.tracker.selector;
+  const int selected = Selected(state, dialog.active);
+  switch (dialog.active) {
     case kDriveList:
       // With no drive detected there is nothing to change to.
       if (selected > state.DriveCount) return Choice::kNothing;
@@ -276,7 +276,7 @@ Choice Enter(Dialog& d, std::string& result) {
       const std::string& name = state.FileFullNames[selected];
       if (name.empty()) return Choice::kNothing;  // "no files"
       result = CurrentPath(state) + "\\" + name;
-      screen::CopyPage(d.tracker, screen::kFullScreenSavePage, 0);
+      screen::CopyPage(dialog.tracker, screen::kFullScreenSavePage, 0);
       return Choice::kFile;
     }
   }
@@ -284,29 +284,29 @@ Choice Enter(Dialog& d, std::string& result) {
 
 // The selection loop. Returns true when the directory is to be read again, false when
 // the dialog closes.
-bool Select(Dialog& d, std::string& result) {
-  Tracker& tracker = d.tracker;
+bool Select(Dialog& dialog, std::string& result) {
+  Tracker& tracker = dialog.tracker;
   for (;;) {
     screen::SetColours(tracker, 7, 0);
-    ShowSelection(d);
-    const int count = Count(tracker.selector, d.active);
+    ShowSelection(dialog);
+    const int count = Count(tracker.selector, dialog.active);
     for (bool moved = false; !moved;) {
       const std::string key = screen::NextKey(tracker);
-      const int selected = Selected(tracker.selector, d.active);
+      const int selected = Selected(tracker.selector, dialog.active);
       if (IsCharacterKey(key, kEscKey)) return false;
       if (IsExtendedKey(key, kScanUp) && selected > 1) {
-        MoveUp(d);
+        MoveUp(dialog);
         moved = true;
       } else if (IsExtendedKey(key, kScanDown) && selected < count) {
-        MoveDown(d);
+        MoveDown(dialog);
         moved = true;
       } else if (IsCharacterKey(key, kTabKey)) {
-        RemoveHighlight(d);
-        d.active = d.active % 3 + 1;
-        DrawWindow(d, d.active);
+        RemoveHighlight(dialog);
+        dialog.active = dialog.active % 3 + 1;
+        DrawWindow(dialog, dialog.active);
         moved = true;
       } else if (IsCharacterKey(key, kEnterKey)) {
-        switch (Enter(d, result)) {
+        switch (Enter(dialog, result)) {
           case Choice::kNothing:
             break;
           case Choice::kReread:
@@ -328,12 +328,12 @@ bool Select(Dialog& d, std::string& result) {
 }  // namespace
 
 void FileSelector(Tracker& tracker, int top, int left, std::string& result) {
-  Dialog d{tracker, top, left};
+  Dialog dialog{tracker, top, left};
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
-  DrawBox(d);
+  DrawBox(dialog);
   do {
-    Read(d);
-  } while (Select(d, result));
+    Read(dialog);
+  } while (Select(dialog, result));
 }
 
 }  // namespace wavelorn::selector

@@ -22,24 +22,10 @@ void QuitCommand(Tracker& tracker);
 
 // Commands and steps of subsystems that are still to come return at once and change
 // nothing until they land.
-void SequenceEditor(Tracker& tracker);
-void PatternEditor(Tracker& tracker);
 void InstrumentsEditor(Tracker& tracker);
 void InstrumentLibrary(Tracker& tracker);
 void NewSongCommand(Tracker& tracker);
 void OptionsCommand(Tracker& tracker);
 void DetectDrives(Tracker& tracker);
-// The pattern editor's view back at pattern 0, row 0, unscrolled: what a loaded song
-// opens with.
-void ResetPatternView(Tracker& tracker);
-
-// The song files and the instrument library file.
-void LoadCommand(Tracker& tracker);
-void SaveCommand(Tracker& tracker);
-// Reads the library file at start-up (creating it empty when missing) and names the
-// song's instruments.
-void LoadBank(Tracker& tracker);
-// Writes the whole library back; editors call it after every change to the library.
-void SaveBank(Tracker& tracker);
 
 }  // namespace wavelorn::shell

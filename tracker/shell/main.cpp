@@ -16,7 +16,7 @@
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
 #include "song/bank_tool/bank_command_line.h"
-#include "tracker/shell/command_line.h"
+#include "tracker/sound/render/render_command.h"
 #include "tracker/shell/startup.h"
 #include "tracker/tracker.h"
 
@@ -110,7 +110,7 @@ int RunInteractive(bool all_waveforms, const std::optional<std::string>& midi_po
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "render") {
-    return shell::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
+    return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
   }
   if (!args.empty() && args[0] == "bank") {

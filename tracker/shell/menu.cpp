@@ -2,6 +2,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "song/commands/commands.h"
+#include "tracker/patterns/pattern_editor.h"
+#include "tracker/patterns/sequence_editor.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
@@ -119,10 +122,10 @@ void RunGuarded(Tracker& tracker, int command) {
 void RunCommand(Tracker& tracker, int command) {
   switch (command) {
     case kSequenceEditorCommand:
-      SequenceEditor(tracker);
+      patterns::SequenceEditor(tracker);
       break;
     case kPatternEditorCommand:
-      PatternEditor(tracker);
+      patterns::PatternEditor(tracker);
       break;
     case kInstrumentsEditorCommand:
       InstrumentsEditor(tracker);
@@ -137,10 +140,10 @@ void RunCommand(Tracker& tracker, int command) {
       StopSong(tracker);
       break;
     case kLoadCommand:
-      LoadCommand(tracker);
+      song::commands::LoadCommand(tracker);
       break;
     case kSaveCommand:
-      SaveCommand(tracker);
+      song::commands::SaveCommand(tracker);
       break;
     case kNewSongCommand:
       NewSongCommand(tracker);

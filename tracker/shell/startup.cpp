@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "song/commands/commands.h"
 #include "tracker/patterns/layouts.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
@@ -69,7 +70,7 @@ void Initialise(Tracker& tracker) {
   BuildNoteNameTable(tracker);
   tracker.texts.PianoKeyMap = std::string("Q2W3ER5T6Y7UI9O0P[=]") + '\b' + '\\';
   tracker.texts.HexDigits = "0123456789ABCDEF";
-  LoadBank(tracker);
+  song::commands::LoadBank(tracker);
   tracker.CurrentOctave = 3;
   sound::FillChannelRegisterMap(tracker.playback);
 }

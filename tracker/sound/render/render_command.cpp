@@ -1,4 +1,4 @@
-#include "tracker/shell/command_line.h"
+#include "tracker/sound/render/render_command.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
 
-namespace wavelorn::shell {
+namespace wavelorn::sound {
 namespace {
 
 struct RenderArguments {
@@ -148,7 +148,7 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*
     song::ReadSongFile(*song, bytes);
   }
 
-  sound::RenderOptions options;
+  RenderOptions options;
   options.stop_at_wrap = !parsed->seconds;
   if (parsed->seconds) options.max_seconds = *parsed->seconds;
   const bool show_progress = isatty(STDERR_FILENO) != 0;
@@ -163,17 +163,17 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*
           << percent << "%" << std::flush;
     };
   }
-  const sound::RenderResult result = sound::RenderSong(*song, options);
+  const RenderResult result = RenderSong(*song, options);
   if (show_progress) err << '\n';
 
-  const std::vector<int16_t> pcm = sound::ResampleFromChip(result.chip_samples, parsed->rate_hz);
-  if (!WriteWholeFile(parsed->wav_path, sound::MakeWav(pcm, parsed->rate_hz), err)) return 1;
+  const std::vector<int16_t> pcm = ResampleFromChip(result.chip_samples, parsed->rate_hz);
+  if (!WriteWholeFile(parsed->wav_path, MakeWav(pcm, parsed->rate_hz), err)) return 1;
   if (!parsed->vgm_path.empty() &&
-      !WriteWholeFile(parsed->vgm_path, sound::MakeVgm(result.log, TitleForTag(song->SongTitle)),
+      !WriteWholeFile(parsed->vgm_path, MakeVgm(result.log, TitleForTag(song->SongTitle)),
                       err))
     return 1;
   if (!parsed->dro_path.empty() &&
-      !WriteWholeFile(parsed->dro_path, sound::MakeDro(result.log), err))
+      !WriteWholeFile(parsed->dro_path, MakeDro(result.log), err))
     return 1;
   if (!result.wrapped && options.stop_at_wrap) {
     err << "wavelorn render: the song never returned to its start; stopped after "
@@ -182,4 +182,4 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*
   return 0;
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::sound
