@@ -10,6 +10,7 @@
 #include "song/bank.h"
 #include "song/song.h"
 #include "tracker/instruments/naming.h"
+#include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_editor_state.h"
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/selector/selector_state.h"
@@ -71,6 +72,8 @@ struct Tracker {
   selector::SelectorState selector;
   int CurrentOctave = 0;
   patterns::PatternEditorState pattern_editor;
+  patterns::EditHistory history;  // what Ctrl+Z and Ctrl+Y take back and do again
+  patterns::ChordEntry chord;     // MIDI notes played together
 };
 
 }  // namespace wavelorn
