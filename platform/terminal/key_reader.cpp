@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -46,6 +47,16 @@ uint8_t ModifiersOfDigit(int digit) {
   if (bits & 2) modifiers |= kShiftAlt;
   if (bits & 4) modifiers |= kShiftCtrl;
   return modifiers;
+}
+
+// The one character a key code stands for, when its sequence is a single character.
+std::optional<char32_t> SingleCharacterOf(int code) {
+  char* bound = keybound(code, 0);
+  if (bound == nullptr) return std::nullopt;
+  std::optional<char32_t> character;
+  if (bound[0] != '\0' && bound[1] == '\0') character = static_cast<unsigned char>(bound[0]);
+  std::free(bound);  // keybound hands out a copy
+  return character;
 }
 
 bool IsString(const char* capability) {
@@ -153,6 +164,10 @@ bool KeyReader::Drain(std::deque<DecodedKey>& keys) {
       } else if (const auto found = named_.find(raw.value); found != named_.end()) {
         if (auto key = DecodeTerminalKey(found->second.key, found->second.modifiers))
           keys.push_back(std::move(*key));
+      } else if (const auto typed = SingleCharacterOf(raw.value)) {
+        // A description may name a plain control character as a key ("linux" calls
+        // Ctrl+Z the suspend key): it is still the character the user typed.
+        if (auto key = DecodeCharacter(*typed, false)) keys.push_back(std::move(*key));
       }
       continue;  // keys the PC has no code for are dropped, as the BIOS would
     }
