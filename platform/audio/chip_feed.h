@@ -3,6 +3,7 @@
 // write in before the sample it is due at.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,10 @@ class ChipFeed {
           run = static_cast<size_t>(std::min<uint64_t>(run, write->due_sample - position_samples_));
           break;
         }
+        if (write->due_sample < position_samples_) {
+          late_writes_.store(late_writes_.load(std::memory_order_relaxed) + 1,
+                             std::memory_order_relaxed);
+        }
         chip.Write(write->reg, write->value);
         queue_.Pop();
       }
@@ -41,10 +46,14 @@ class ChipFeed {
 
   // The number of the next sample to be generated.
   uint64_t position_samples() const { return position_samples_; }
+  // How many writes went in after the sample they were due before: each is a sound
+  // heard late. Any thread may read it.
+  uint64_t late_writes() const { return late_writes_.load(std::memory_order_relaxed); }
 
  private:
   WriteQueue& queue_;
   uint64_t position_samples_ = 0;
+  std::atomic<uint64_t> late_writes_{0};  // written by the generating thread only
 };
 
 }  // namespace wavelorn::platform::audio

@@ -1,6 +1,10 @@
 #include "platform/audio/live_sound.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "platform/audio/live_opl_port.h"
@@ -14,6 +18,12 @@ namespace wavelorn::platform::audio {
 
 namespace {
 
+int BufferFrames(const LiveSoundOptions& options) {
+  return options.buffer_frames > 0
+             ? options.buffer_frames
+             : DeviceBufferFramesFor(options.device_rate_hz, options.latency_s);
+}
+
 std::string NoSoundMessage(const std::string& reason) {
   return "No sound: the sound device could not be opened (" + reason +
          "), so the tracker ran silently.";
@@ -26,7 +36,7 @@ class SoundSession final : public LiveSound {
                std::optional<std::string> warning)
       : timing_(device ? ChooseStreamTiming(device->rate_hz(), device->buffer_frames(),
                                             options.latency_s)
-                       : ChooseStreamTiming(options.device_rate_hz, options.buffer_frames,
+                       : ChooseStreamTiming(options.device_rate_hz, BufferFrames(options),
                                             options.latency_s)),
         warning_(std::move(warning)),
         position_(StreamSnapshot{0, 0, SystemSteadyNanoseconds()}),
@@ -46,6 +56,7 @@ class SoundSession final : public LiveSound {
   Clock& clock() override { return clock_; }
   const std::optional<std::string>& startup_warning() const override { return warning_; }
   const StreamTiming& timing() const override { return timing_; }
+  uint64_t late_writes() const override { return core_ ? core_->late_writes() : 0; }
 
   void Shutdown() override {
     if (!device_) return;
@@ -67,8 +78,45 @@ class SoundSession final : public LiveSound {
 
 }  // namespace
 
+std::optional<int> ParseAudioLatencyMs(std::string_view text) {
+  int ms = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (ms < kShortestAudioLatencyMs || ms > kLongestAudioLatencyMs) return std::nullopt;
+  return ms;
+}
+
+std::string AudioLatencyError(std::string_view where, std::string_view text) {
+  std::string message(where);
+  message += " wants the sound's latency in milliseconds, a whole number from ";
+  message += std::to_string(kShortestAudioLatencyMs) + " to " +
+             std::to_string(kLongestAudioLatencyMs) + " (the default is " +
+             std::to_string(kDefaultAudioLatencyMs) + "); ";
+  if (text.empty()) {
+    message += "none was given";
+  } else {
+    message += '"';
+    message += text;
+    message += "\" is not one";
+  }
+  return message;
+}
+
+std::optional<std::string> LateSoundNote(uint64_t late_writes, double latency_s) {
+  if (late_writes == 0) return std::nullopt;
+  const int now_ms = static_cast<int>(std::lround(latency_s * 1000));
+  const int try_ms = std::min(2 * now_ms, kLongestAudioLatencyMs);
+  std::string note = "The sound fell behind: " + std::to_string(late_writes) +
+                     " register writes reached the chip later than their time";
+  if (try_ms > now_ms) {
+    note += "; --audio-latency " + std::to_string(try_ms) + " (now " + std::to_string(now_ms) +
+            ") gives this machine more room";
+  }
+  return note + ".";
+}
+
 std::unique_ptr<LiveSound> OpenLiveSound(const LiveSoundOptions& options) {
-  auto opened = SdlAudioDevice::Open({options.device_rate_hz, options.buffer_frames});
+  auto opened = SdlAudioDevice::Open({options.device_rate_hz, BufferFrames(options)});
   if (auto* reason = std::get_if<std::string>(&opened)) {
     return std::make_unique<SoundSession>(options, nullptr, NoSoundMessage(*reason));
   }

@@ -13,9 +13,10 @@ struct soxr;  // libsoxr's resampler, kept out of this header
 
 namespace wavelorn::platform::audio {
 
-// How far, at most, the resampler holds input back before it turns it into output: the
-// chip must run this far ahead of what the device plays. Measured bounds; libsoxr's
-// stages for the low rates hold more.
+// How far, at most, the live resampler holds input back before it turns it into output:
+// the chip must run this far ahead of what the device plays. Measured on a resampler
+// made for the purpose (about a millisecond's work), since libsoxr's choice of stages
+// depends on the rates: about 3 ms at 48 kHz, 5.6 at 44.1 kHz, 10.5 at 22.05 kHz.
 double ResamplerLookaheadS(double output_rate_hz);
 
 // Live sound wants the least delay; a file render wants throughput and a linear-phase

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/audio/block_source.h"
 #include "platform/audio/stream_clock.h"
-#include "platform/audio/stream_core.h"
 
 namespace wavelorn::platform::audio {
 
@@ -73,10 +73,10 @@ SdlAudioDevice::~SdlAudioDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::Start(StreamCore& core) {
+void SdlAudioDevice::Start(BlockSource& source) {
   // The callback is not running while the device is paused, and unpausing takes SDL's
-  // device lock, which publishes core_ to the audio thread.
-  core_ = &core;
+  // device lock, which publishes source_ to the audio thread.
+  source_ = &source;
   SDL_PauseAudioDevice(device_id_, 0);
 }
 
@@ -86,7 +86,7 @@ void SdlAudioDevice::Callback(void* self, uint8_t* stream, int length_bytes) {
   auto* samples = reinterpret_cast<int16_t*>(stream);
   const size_t channels = static_cast<size_t>(device.channels_);
   const size_t frames = static_cast<size_t>(length_bytes) / sizeof(int16_t) / channels;
-  device.core_->Render(samples, frames, now_ns);
+  device.source_->Render(samples, frames, now_ns);
   // Spread the mono samples over the device's channels, from the end backwards so that
   // no sample is overwritten before it is copied.
   if (channels > 1) {

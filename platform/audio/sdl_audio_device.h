@@ -10,7 +10,7 @@
 
 namespace wavelorn::platform::audio {
 
-class StreamCore;
+class BlockSource;
 
 class SdlAudioDevice {
  public:
@@ -29,8 +29,8 @@ class SdlAudioDevice {
   int rate_hz() const { return rate_hz_; }
   int buffer_frames() const { return buffer_frames_; }
 
-  // Starts the callback, which renders every block with `core` from now on.
-  void Start(StreamCore& core);
+  // Starts the callback, which renders every block with `source` from now on.
+  void Start(BlockSource& source);
 
  private:
   SdlAudioDevice() = default;
@@ -40,7 +40,7 @@ class SdlAudioDevice {
   int rate_hz_ = 0;
   int buffer_frames_ = 0;
   int channels_ = 1;
-  StreamCore* core_ = nullptr;
+  BlockSource* source_ = nullptr;
 };
 
 }  // namespace wavelorn::platform::audio

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/audio/block_source.h"
 #include "platform/audio/chip_feed.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/stream_position.h"
@@ -16,14 +17,14 @@
 
 namespace wavelorn::platform::audio {
 
-class StreamCore {
+class StreamCore final : public BlockSource {
  public:
   StreamCore(double device_rate_hz, const opl2::ChipOptions& chip_options, WriteQueue& queue,
              StreamPosition& position);
 
   // Fills `out` with the next `frames` mono samples of the stream, for a device that
   // asked for them at steady-clock time steady_ns.
-  void Render(int16_t* out, size_t frames, int64_t steady_ns);
+  void Render(int16_t* out, size_t frames, int64_t steady_ns) override;
 
   // When a block was due, for the clock: a callback that comes late (the thread was
   // kept waiting) is taken to have been due when the stream's own pace says, so that
@@ -32,6 +33,8 @@ class StreamCore {
   static constexpr double kSlowestPace = 1.001;
 
   uint64_t frames_rendered() const { return frames_rendered_; }
+  // Writes that reached the chip after their sample; any thread may ask.
+  uint64_t late_writes() const { return feed_.late_writes(); }
   // How far the chip has run ahead of the frames handed out, in seconds: the resampler's
   // lookahead.
   double chip_lead_s() const;

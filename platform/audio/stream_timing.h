@@ -30,4 +30,10 @@ struct StreamTiming {
 // no window.
 StreamTiming ChooseStreamTiming(double device_rate_hz, int buffer_frames, double wanted_latency_s);
 
+// The device buffer to ask for when writes are to be heard wanted_latency_s after their
+// tick: the largest that still leaves a grid window of a few milliseconds, so a longer
+// latency buys the audio thread more room against being kept waiting. At least 128
+// frames, however short the latency.
+int DeviceBufferFramesFor(double device_rate_hz, double wanted_latency_s);
+
 }  // namespace wavelorn::platform::audio

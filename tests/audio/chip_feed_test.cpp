@@ -51,11 +51,12 @@ TEST_P(ChipFeedTest, WritesLandBeforeTheirSampleHoweverThePullIsCut) {
     expected.push_back({write.due_sample, write.reg, write.value});
   EXPECT_EQ(chip.landed, expected);
   EXPECT_EQ(feed.position_samples(), 1100u);
+  EXPECT_EQ(feed.late_writes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, ChipFeedTest, testing::Values(1, 7, 256, 1000, 2000));
 
-TEST(ChipFeed, OverdueWritesGoInBeforeTheNextSampleInQueueOrder) {
+TEST(ChipFeed, OverdueWritesGoInBeforeTheNextSampleInQueueOrderAndAreCounted) {
   WriteQueue queue(64);
   ChipFeed feed(queue);
   RecordingChip chip;
@@ -69,6 +70,7 @@ TEST(ChipFeed, OverdueWritesGoInBeforeTheNextSampleInQueueOrder) {
   const std::vector<RecordingChip::Landed> expected = {
       {100, 0xB0, 0x00}, {100, 0xA0, 0x6B}, {120, 0xB0, 0x21}};
   EXPECT_EQ(chip.landed, expected);
+  EXPECT_EQ(feed.late_writes(), 2u);
 }
 
 TEST(ChipFeed, AFullRingOfWritesOnOneSampleArrivesWholeAndInOrder) {

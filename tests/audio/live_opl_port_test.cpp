@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/chip_feed.h"
+#include "platform/audio/live_sound.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/stream_timing.h"
 #include "platform/opl2/ym3812.h"
@@ -28,11 +29,38 @@ TEST(StreamTiming, LeavesWhatTheDeviceBuffersDoNotNeedAsTheGridWindow) {
   EXPECT_DOUBLE_EQ(small.latency_s, 0.022);
   EXPECT_NEAR(small.grid_window_s, 0.022 - 2 * 256 / 48000.0 - ResamplerLookaheadS(48000) - 0.001,
               1e-12);
-  EXPECT_GT(small.grid_window_s, 0.003);
 
   const StreamTiming large = ChooseStreamTiming(44100, 2048, 0.022);
   EXPECT_NEAR(large.latency_s, 2 * 2048 / 44100.0 + ResamplerLookaheadS(44100) + 0.001, 1e-12);
   EXPECT_EQ(large.grid_window_s, 0.0);
+}
+
+// The default: heard 20 ms after the tick, with 256-frame device buffers and a window of
+// more than 5 ms for the main thread's lateness.
+TEST(StreamTiming, TheDefaultLatencyKeepsShortBuffersAndAWideWindow) {
+  const double latency_s = kDefaultAudioLatencyMs / 1000.0;
+  const int frames = DeviceBufferFramesFor(48000, latency_s);
+  EXPECT_EQ(frames, 256);
+  const StreamTiming timing = ChooseStreamTiming(48000, frames, latency_s);
+  EXPECT_DOUBLE_EQ(timing.latency_s, 0.020);
+  EXPECT_GT(timing.grid_window_s, 0.005);
+}
+
+// A longer latency buys larger device buffers, as long as a window of 4 ms is left.
+TEST(StreamTiming, ALongerLatencyTakesLargerDeviceBuffers) {
+  const struct {
+    int latency_ms;
+    int frames;
+  } cases[] = {{10, 128}, {15, 128}, {20, 256}, {30, 512}, {60, 1024}, {100, 2048}, {250, 4096}};
+  for (const auto& c : cases) {
+    const double latency_s = c.latency_ms / 1000.0;
+    const int frames = DeviceBufferFramesFor(48000, latency_s);
+    EXPECT_EQ(frames, c.frames) << c.latency_ms << " ms";
+    if (frames > 128) {
+      EXPECT_GE(ChooseStreamTiming(48000, frames, latency_s).grid_window_s, 0.004)
+          << c.latency_ms << " ms";
+    }
+  }
 }
 
 struct PlacementCase {

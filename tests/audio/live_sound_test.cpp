@@ -40,6 +40,8 @@ TEST(LiveSound, PlaysOnARealSdlDeviceAndShutsDownCleanly) {
     previous_s = now_s;
   }
   EXPECT_GE(SecondsSince(start_s, previous_s), 0.1) << "the device's callback never ran";
+  EXPECT_DOUBLE_EQ(sound->timing().latency_s, kDefaultAudioLatencyMs / 1000.0);
+  EXPECT_EQ(sound->late_writes(), 0u);
 
   sound->Shutdown();
   // The tracker may still be on its way out: port and clock keep working.
@@ -61,6 +63,42 @@ TEST(LiveSound, WithoutASoundDeviceRunsSilentlyAndSaysWhy) {
   const double before_s = sound->clock().PreciseTimeOfDaySeconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(SecondsSince(before_s, sound->clock().PreciseTimeOfDaySeconds()), 0.0);
+}
+
+TEST(AudioLatencyOption, TakesWholeMillisecondsWithinTheRange) {
+  const struct {
+    const char* text;
+    std::optional<int> ms;
+  } cases[] = {{"20", 20},
+               {"10", 10},
+               {"250", 250},
+               {"9", std::nullopt},
+               {"251", std::nullopt},
+               {"0", std::nullopt},
+               {"-20", std::nullopt},
+               {"", std::nullopt},
+               {"20ms", std::nullopt},
+               {"2.5", std::nullopt},
+               {" 20", std::nullopt},
+               {"99999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseAudioLatencyMs(c.text), c.ms) << '"' << c.text << '"';
+}
+
+TEST(LiveSound, SaysAtTheEndWhenTheSoundFellBehindAndWhatToTry) {
+  EXPECT_EQ(LateSoundNote(0, 0.020), std::nullopt);
+  EXPECT_EQ(LateSoundNote(12, 0.020),
+            "The sound fell behind: 12 register writes reached the chip later than their time; "
+            "--audio-latency 40 (now 20) gives this machine more room.");
+  EXPECT_EQ(LateSoundNote(3, 0.250),
+            "The sound fell behind: 3 register writes reached the chip later than their time.");
+}
+
+TEST(AudioLatencyOption, TheMessageSaysWhatIsWantedAndWhatCame) {
+  EXPECT_EQ(AudioLatencyError("--audio-latency", "fast"),
+            "--audio-latency wants the sound's latency in milliseconds, a whole number from 10 to "
+            "250 (the default is 20); \"fast\" is not one");
+  EXPECT_NE(AudioLatencyError("WAVELORN_AUDIO_LATENCY_MS", "").find("none was given"),
+            std::string::npos);
 }
 
 }  // namespace

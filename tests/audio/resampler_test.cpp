@@ -76,7 +76,8 @@ TEST_P(ResamplerSineTest, KeepsTheLevelWithinHalfADecibelAndTheLengthOfTheRatio)
 
 INSTANTIATE_TEST_SUITE_P(ChipToDevice, ResamplerSineTest,
                          testing::Values(SineCase{1000, 48000}, SineCase{16000, 48000},
-                                         SineCase{1000, 44100}, SineCase{16000, 44100}));
+                                         SineCase{19500, 48000}, SineCase{1000, 44100},
+                                         SineCase{16000, 44100}));
 
 TEST(Resampler, GivesTheSameOutputOnEveryRunAndForAnyPieceSize) {
   std::vector<int16_t> input = ChipRateSine(3000, 9000, 30000);

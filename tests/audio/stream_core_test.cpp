@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/live_opl_port.h"
+#include "platform/audio/live_sound.h"
 #include "platform/audio/stream_clock.h"
 #include "platform/audio/stream_timing.h"
 
@@ -33,8 +34,10 @@ struct Lcg {
 struct LiveRig {
   // Channel 0 gets a plain sine: the carrier sustained at full level with the fastest
   // attack and release, the modulator silent.
-  explicit LiveRig(opl2::ChipOptions chip_options = {})
-      : core(kRateHz, chip_options, queue, position) {
+  explicit LiveRig(opl2::ChipOptions chip_options = {},
+                   StreamTiming stream_timing = ChooseStreamTiming(kRateHz, kBlockFrames,
+                                                                   kDefaultAudioLatencyMs / 1000.0))
+      : timing(stream_timing), core(kRateHz, chip_options, queue, position) {
     const uint8_t instrument[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F},
                                      {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
                                      {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}};
@@ -43,7 +46,7 @@ struct LiveRig {
   int64_t now_ns = 2'000'000'000;
   StreamPosition position{StreamSnapshot{0, 0, now_ns}};
   StreamClock clock{&position, kRateHz, kOriginOnTick, [this] { return now_ns; }};
-  StreamTiming timing = ChooseStreamTiming(kRateHz, kBlockFrames, 0.022);
+  StreamTiming timing;
   WriteQueue queue;
   LiveOplPort port{clock, timing, &queue};
   StreamCore core;
@@ -82,9 +85,10 @@ std::vector<size_t> Onsets(const std::vector<int16_t>& samples) {
 }
 
 // Rows are due on timer ticks. The main thread wakes a little late for each (the
-// scheduler, or drawing the screen); the card's crystal is 200 ppm off the host's, its
-// callbacks come up to 1.5 ms late and now and then a whole 4 ms late, the next one then
-// catching up. Still every note must start on its tick, one latency later, within 1 ms.
+// scheduler, or drawing the screen); the card's crystal is 200 ppm off the host's, it
+// takes its first two blocks at once, its callbacks come up to 1.5 ms late and now and
+// then a whole 4 ms late, the next one then coming at once. Still every note must start on
+// its tick, one latency later, within 1 ms, and no write may reach the chip late.
 TEST(StreamCore, RowsLandOnTheTimerTicksWhateverTheLatenessOfThreads) {
   LiveRig rig;
   Lcg random;
@@ -101,9 +105,12 @@ TEST(StreamCore, RowsLandOnTheTimerTicksWhateverTheLatenessOfThreads) {
       rig.Callback();
       ++callbacks;
       const double late_ns = callbacks % 37 == 0 ? 4e6 : random.Unit() * 1.5e6;
-      next_callback_ns = std::max(
-          rig.now_ns, start_ns + static_cast<int64_t>(
-                                     static_cast<double>(callbacks) * card_block_ns + late_ns));
+      const double due_ns = static_cast<double>(callbacks - 1) * card_block_ns;
+      // The card asks for the block after a 4 ms late one at once: it has room for it.
+      const bool at_once = callbacks == 1 || callbacks % 37 == 1;
+      next_callback_ns =
+          at_once ? rig.now_ns
+                  : std::max(rig.now_ns, start_ns + static_cast<int64_t>(due_ns + late_ns));
       continue;
     }
     if (rig.TickNow() >= next_row_tick) {
@@ -134,6 +141,7 @@ TEST(StreamCore, RowsLandOnTheTimerTicksWhateverTheLatenessOfThreads) {
     worst_s = std::max(worst_s, std::abs(error_s));
     EXPECT_LT(std::abs(error_s), 0.001) << "note " << i << " on tick " << key_on_ticks[i];
   }
+  EXPECT_EQ(rig.core.late_writes(), 0u);
   RecordProperty("worst_onset_error_us", static_cast<int>(worst_s * 1e6));
 }
 
@@ -179,6 +187,25 @@ TEST(StreamCore, AWriteBetweenTicksIsHeardWithinTheLatency) {
   const double heard_after_s = static_cast<double>(onsets[0]) / kRateHz - pressed_s;
   EXPECT_GT(heard_after_s, 0);
   EXPECT_LE(heard_after_s, rig.timing.latency_s + 1e-4);
+}
+
+// The count of late writes is what shows a latency too short for the device: here half
+// a block, less than the chip runs ahead, so every write lands after its sample.
+TEST(StreamCore, CountsTheWritesThatReachTheChipAfterTheirSample) {
+  StreamTiming too_short;
+  too_short.latency_s = kBlockFrames / kRateHz / 2;
+  LiveRig rig({}, too_short);
+  const int64_t block_ns = static_cast<int64_t>(kBlockFrames / kRateHz * 1e9);
+  rig.Callback();  // takes in the instrument
+  rig.now_ns += block_ns;
+  const uint64_t before = rig.core.late_writes();
+  for (int block = 0; block < 100; ++block) {
+    rig.Callback();
+    rig.now_ns += block_ns / 2;
+    if (block % 10 == 5) rig.KeyOn();  // two writes
+    rig.now_ns += block_ns - block_ns / 2;
+  }
+  EXPECT_EQ(rig.core.late_writes() - before, 10u * 2);
 }
 
 // The timing leaves the resampler ResamplerLookaheadS of chip samples made ahead of

@@ -16,8 +16,8 @@
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
 #include "song/bank_tool/bank_command_line.h"
-#include "tracker/sound/render/render_command.h"
 #include "tracker/shell/startup.h"
+#include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
 
 namespace {
@@ -25,7 +25,7 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms] [--midi PORT | --midi list]\n"
+    "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS] [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
@@ -33,6 +33,10 @@ constexpr const char* kUsage =
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
     "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
+    "  --audio-latency MS\n"
+    "                   milliseconds from a key or a row to its sound leaving for the\n"
+    "                   sound card, 10 to 250 (default 20); more gives a slow machine\n"
+    "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n"
     "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
     "                   its name); without it, from every MIDI keyboard there is\n"
     "  --midi list      list the MIDI ports\n";
@@ -55,7 +59,8 @@ int ListMidiPorts() {
   return 0;
 }
 
-int RunInteractive(bool all_waveforms, const std::optional<std::string>& midi_port) {
+int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
+                   const std::optional<std::string>& midi_port) {
   platform::TextScreen screen;
   std::string error;
   // Without a port asked for, a machine with no MIDI simply has no MIDI keyboard.
@@ -69,7 +74,7 @@ int RunInteractive(bool all_waveforms, const std::optional<std::string>& midi_po
     std::cerr << "wavelorn: " << error << '\n';
     return 1;
   }
-  auto sound = platform::audio::OpenLiveSound({.waveforms_always_enabled = all_waveforms});
+  auto sound = platform::audio::OpenLiveSound(sound_options);
   platform::HostFileSystem files;
   platform::HostProcesses processes;
 
@@ -102,6 +107,8 @@ int RunInteractive(bool all_waveforms, const std::optional<std::string>& midi_po
   sound->Shutdown();
   terminal->Shutdown(size_line);
   if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  const auto late = platform::audio::LateSoundNote(sound->late_writes(), sound->timing().latency_s);
+  if (late) std::cerr << *late << '\n';
   return exit_code;
 }
 
@@ -117,7 +124,22 @@ int main(int argc, char** argv) {
     return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
                                      std::cout, std::cerr);
   }
-  bool all_waveforms = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  platform::audio::LiveSoundOptions sound;
+  sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  // The latency from the environment, then from the command line; a bad value stops
+  // the start rather than playing with a latency nobody asked for.
+  auto set_latency = [&sound](std::string_view where, std::string_view text) {
+    const std::optional<int> ms = platform::audio::ParseAudioLatencyMs(text);
+    if (!ms) {
+      std::cerr << "wavelorn: " << platform::audio::AudioLatencyError(where, text) << '\n';
+      return false;
+    }
+    sound.latency_s = *ms / 1000.0;
+    return true;
+  };
+  if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
+    if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
+  }
   std::optional<std::string> midi_port;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -130,7 +152,9 @@ int main(int argc, char** argv) {
       midi_port = args[++i];
       if (*midi_port == "list") return ListMidiPorts();
     } else if (arg == "--all-waveforms") {
-      all_waveforms = true;
+      sound.waveforms_always_enabled = true;
+    } else if (arg == "--audio-latency") {
+      if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -139,5 +163,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(all_waveforms, midi_port);
+  return RunInteractive(sound, midi_port);
 }
