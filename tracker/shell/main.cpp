@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS] [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
+    "                       [--stems DIR]\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
     "  --tui            run in this terminal (80x50 or larger)\n"

@@ -16,6 +16,7 @@
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
+#include "tracker/sound/render/stems.h"
 
 namespace wavelorn::sound {
 namespace {
@@ -27,6 +28,7 @@ struct RenderArguments {
   int rate_hz = 48000;
   std::string vgm_path;
   std::string dro_path;
+  std::string stems_directory;
 };
 
 std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& args,
@@ -35,8 +37,8 @@ std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& ar
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool has_value = i + 1 < args.size();
-    if ((arg == "-o" || arg == "--seconds" || arg == "--rate" || arg == "--vgm" ||
-         arg == "--dro") &&
+    if ((arg == "-o" || arg == "--seconds" || arg == "--rate" || arg == "--vgm" || arg == "--dro" ||
+         arg == "--stems") &&
         !has_value) {
       err << "wavelorn render: " << arg << " needs a value\n";
       return std::nullopt;
@@ -47,6 +49,8 @@ std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& ar
       parsed.vgm_path = args[++i];
     } else if (arg == "--dro") {
       parsed.dro_path = args[++i];
+    } else if (arg == "--stems") {
+      parsed.stems_directory = args[++i];
     } else if (arg == "--seconds") {
       char* end = nullptr;
       const double seconds = std::strtod(args[++i].c_str(), &end);
@@ -73,9 +77,9 @@ std::optional<RenderArguments> ParseArguments(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
-  if (parsed.song_path.empty() || parsed.wav_path.empty()) {
+  if (parsed.song_path.empty() || (parsed.wav_path.empty() && parsed.stems_directory.empty())) {
     err << "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] "
-           "[--dro OUT.dro]\n";
+           "[--dro OUT.dro] [--stems DIR]\n";
     return std::nullopt;
   }
   return parsed;
@@ -167,13 +171,16 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& /*out*
   if (show_progress) err << '\n';
 
   const std::vector<int16_t> pcm = ResampleFromChip(result.chip_samples, parsed->rate_hz);
-  if (!WriteWholeFile(parsed->wav_path, MakeWav(pcm, parsed->rate_hz), err)) return 1;
-  if (!parsed->vgm_path.empty() &&
-      !WriteWholeFile(parsed->vgm_path, MakeVgm(result.log, TitleForTag(song->SongTitle)),
-                      err))
+  if (!parsed->wav_path.empty() &&
+      !WriteWholeFile(parsed->wav_path, MakeWav(pcm, parsed->rate_hz), err))
     return 1;
-  if (!parsed->dro_path.empty() &&
-      !WriteWholeFile(parsed->dro_path, MakeDro(result.log), err))
+  if (!parsed->stems_directory.empty() &&
+      !WriteStems(result.log, options.chip, pcm, parsed->rate_hz, parsed->stems_directory, err))
+    return 1;
+  if (!parsed->vgm_path.empty() &&
+      !WriteWholeFile(parsed->vgm_path, MakeVgm(result.log, TitleForTag(song->SongTitle)), err))
+    return 1;
+  if (!parsed->dro_path.empty() && !WriteWholeFile(parsed->dro_path, MakeDro(result.log), err))
     return 1;
   if (!result.wrapped && options.stop_at_wrap) {
     err << "wavelorn render: the song never returned to its start; stopped after "
