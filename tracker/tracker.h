@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "song/bank.h"
 #include "song/song.h"
+#include "tracker/instruments/instrument_editors_state.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_editor_state.h"
@@ -72,6 +73,7 @@ struct Tracker {
   selector::SelectorState selector;
   int CurrentOctave = 0;
   patterns::PatternEditorState pattern_editor;
+  instruments::InstrumentEditorsState instrument_editors;
   patterns::EditHistory history;  // what Ctrl+Z and Ctrl+Y take back and do again
   patterns::ChordEntry chord;     // MIDI notes played together
 };

@@ -55,14 +55,15 @@ void LoadBank(Tracker& tracker) {
 // A library that cannot be written is reported and the program goes on: ending it
 // would cost the musician the song in memory. The library in memory keeps the change;
 // the file keeps what it had.
-void SaveBank(Tracker& tracker) {
+bool SaveBank(Tracker& tracker) {
   platform::FileSystem* files = tracker.platform.files;
-  if (files == nullptr) return;
+  if (files == nullptr) return true;  // no file system: the library lives in memory
   const std::string name(song::kBankFileName);
   std::vector<uint8_t> previous;
   files->ReadFile(name, song::kLongestBankFileBytes, previous);  // none: nothing to keep
-  if (WriteWhole(*files, name, song::BankFileImage(tracker.bank, previous)) != 0)
-    ShowFileMessage(tracker, kBankFailure);
+  if (WriteWhole(*files, name, song::BankFileImage(tracker.bank, previous)) == 0) return true;
+  ShowFileMessage(tracker, kBankFailure);
+  return false;
 }
 
 }  // namespace wavelorn::song::commands

@@ -54,7 +54,10 @@ TEST_P(ChipFeedTest, WritesLandBeforeTheirSampleHoweverThePullIsCut) {
   EXPECT_EQ(feed.late_writes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, ChipFeedTest, testing::Values(1, 7, 256, 1000, 2000));
+INSTANTIATE_TEST_SUITE_P(BlockSizes, ChipFeedTest, testing::Values(1, 7, 256, 1000, 2000),
+                         [](const auto& test_case) {
+                           return "pulled_" + std::to_string(test_case.param) + "_at_a_time";
+                         });
 
 TEST(ChipFeed, OverdueWritesGoInBeforeTheNextSampleInQueueOrderAndAreCounted) {
   WriteQueue queue(64);

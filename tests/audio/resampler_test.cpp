@@ -77,7 +77,13 @@ TEST_P(ResamplerSineTest, KeepsTheLevelWithinHalfADecibelAndTheLengthOfTheRatio)
 INSTANTIATE_TEST_SUITE_P(ChipToDevice, ResamplerSineTest,
                          testing::Values(SineCase{1000, 48000}, SineCase{16000, 48000},
                                          SineCase{19500, 48000}, SineCase{1000, 44100},
-                                         SineCase{16000, 44100}));
+                                         SineCase{16000, 44100}),
+                         [](const auto& test_case) {
+                           return std::to_string(static_cast<int>(test_case.param.frequency_hz)) +
+                                  "_Hz_at_" +
+                                  std::to_string(static_cast<int>(test_case.param.output_rate_hz)) +
+                                  "_Hz";
+                         });
 
 TEST(Resampler, GivesTheSameOutputOnEveryRunAndForAnyPieceSize) {
   std::vector<int16_t> input = ChipRateSine(3000, 9000, 30000);

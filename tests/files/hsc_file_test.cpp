@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/files/file_fixtures.h"
+#include "tests/support/song_cells.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -21,8 +22,7 @@ std::unique_ptr<Song> SampleSong() {
   for (int i = 0; i < 128; ++i)
     for (int k = 0; k < 12; ++k) s->InstrumentTable[i][k] = static_cast<uint8_t>(i + k);
   for (int k = 0; k < 50; ++k) {
-    s->Patterns[k][song::CellOffset(63, 8)] = static_cast<uint8_t>(k + 1);
-    s->Patterns[k][song::CellOffset(63, 8) + 1] = static_cast<uint8_t>(k + 2);
+    testing::SetCell(*s, k, 63, 8, k + 1, k + 2);
     s->Patterns[k][0] = static_cast<uint8_t>(0x80 | k);
   }
   s->OrderList.fill(255);

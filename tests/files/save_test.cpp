@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "song/hsc_file.h"
 #include "tests/files/file_fixtures.h"
 
@@ -127,46 +129,53 @@ TEST(SaveCommand, AnExistingEmptyFileIsReplacedWithoutAQuestion) {
   EXPECT_EQ(s.dir.Read("empty.hsc"), Expected(s.tracker));
 }
 
-TEST(SaveCommand, AReadOnlyTargetIsRefusedAndLeftAlone) {
-  // Made read-only on the real file system: the check holds when the tests run as root.
-  for (const Bytes& old : {kOldFile, Bytes{}}) {
-    SaveSession s;
-    s.dir.Write("locked.hsc", old);
-    chmod(s.dir.File("locked.hsc").c_str(), 0444);
-    s.SaveAs("locked.hsc");
-    if (!old.empty()) {
+// A read-only target is refused, a full disk stops the writing: either way the file that
+// was there stays as it was, and no scratch file is left beside it.
+TEST(SaveCommand, AFailedSaveKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    std::optional<Bytes> old;  // the target before the save, if there was one
+    bool read_only;            // else the disk fills up after 2000 bytes
+    int message_column;
+    std::string message;
+    int error;
+  };
+  const std::string kReadOnly = "Error overwriting. ReadOnly!?";
+  const std::string kDiskFull = "Error writing. Disk full!?";
+  const Case cases[] = {
+      {"read-only file", kOldFile, true, 25, kReadOnly, platform::kPermissionDenied},
+      {"read-only empty file", Bytes{}, true, 25, kReadOnly, platform::kPermissionDenied},
+      {"full disk over a file", kOldFile, false, 27, kDiskFull, platform::kDiskFull},
+      {"full disk, new file", std::nullopt, false, 27, kDiskFull, platform::kDiskFull},
+  };
+  const std::string name = "song.hsc";
+  for (const Case& c : cases) {
+    SaveSession s(/*fail_on_demand=*/!c.read_only);
+    if (!c.read_only) s.keys().Then([&] { s.failing.free_bytes = 2000; });
+    if (c.old) {
+      s.dir.Write(name, *c.old);
+      // Made read-only on the real file system: the check holds when the tests run as
+      // root.
+      if (c.read_only) chmod(s.dir.File(name).c_str(), 0444);
+    }
+    s.SaveAs(name);
+    if (c.old && !c.old->empty()) {
       s.ExpectMessage(27, "File exist, overwrite? (Y/N)");
       s.keys().Type("Y");
     }
-    s.ExpectMessage(25, "Error overwriting. ReadOnly!?");
+    s.ExpectMessage(c.message_column, c.message);
     s.keys().Type(" ");
-    s.keys().Then([&] { EXPECT_EQ(ChangedRows(s.host, s.before), ""); });
+    s.keys().Then([&] { EXPECT_EQ(ChangedRows(s.host, s.before), "") << c.what; });
     s.RunToEnd();
-    EXPECT_EQ(s.dir.Read("locked.hsc"), old);
-    EXPECT_EQ(s.tracker.errors.FileErrorCode, 70);
-    EXPECT_EQ(s.dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "locked.hsc"}));
-  }
-}
-
-TEST(SaveCommand, AFullDiskKeepsTheOldFile) {
-  for (const bool existing : {true, false}) {
-    SaveSession s(true);
-    s.keys().Then([&] { s.failing.free_bytes = 2000; });
-    if (existing) s.dir.Write("song.hsc", kOldFile);
-    s.SaveAs("song.hsc");
-    if (existing) {
-      s.ExpectMessage(27, "File exist, overwrite? (Y/N)");
-      s.keys().Type("Y");
+    EXPECT_EQ(s.dir.Has(name), c.old.has_value()) << c.what;
+    if (c.old) {
+      EXPECT_EQ(s.dir.Read(name), *c.old) << c.what;
     }
-    s.ExpectMessage(27, "Error writing. Disk full!?");
-    s.keys().Type(" ");
-    s.keys().Then([&] { EXPECT_EQ(ChangedRows(s.host, s.before), ""); });
-    s.RunToEnd();
-    EXPECT_EQ(s.dir.Read("song.hsc"), existing ? kOldFile : Bytes{});
-    EXPECT_EQ(s.dir.Has("song.hsc"), existing);
-    EXPECT_EQ(s.failing.commits, s.commits_before);
-    EXPECT_EQ(s.tracker.errors.FileErrorCode, 61);
-    EXPECT_EQ(s.dir.Names().size(), existing ? 2u : 1u) << "no scratch file left";
+    EXPECT_EQ(s.failing.commits, s.commits_before) << c.what;
+    EXPECT_EQ(s.tracker.errors.FileErrorCode, c.error) << c.what;
+    const std::vector<std::string> left = c.old ? std::vector<std::string>{"WAVELORN.BNK", name}
+                                                : std::vector<std::string>{"WAVELORN.BNK"};
+    EXPECT_EQ(s.dir.Names(), left) << c.what << ": no scratch file left";
   }
 }
 

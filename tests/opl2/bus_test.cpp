@@ -137,7 +137,9 @@ TEST_P(TimerPeriod, FlagAfterItsTicks) {
 INSTANTIATE_TEST_SUITE_P(BothTimers, TimerPeriod,
                          ::testing::Values(TimerCase{0x02, 0x80, 0x01, 0x40, 4},
                                            TimerCase{0x03, 0xF0, 0x02, 0x20, 16}),
-                         CaseNumber);
+                         [](const auto& test_case) {
+                           return test_case.param.preset_register == 0x02 ? "timer_1" : "timer_2";
+                         });
 
 TEST(Status, MaskedTimerKeepsItsFlagClear) {
   Ym3812 chip;

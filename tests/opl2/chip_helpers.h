@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "platform/opl2/ym3812.h"
+#include "tests/support/case_names.h"
 
 namespace wavelorn::opl2::testing {
 
-// Names cases of a table by their place in it; the case's own text says what it is in
-// any failure message.
-inline constexpr auto CaseNumber = [](const auto& info) {
-  return "case" + std::to_string(info.index);
-};
+// Names cases of a table after their own text where they have one, else by their place.
+using wavelorn::testing::CaseName;
 
 // One operator's registers: 0x20 (AM VIB EGT KSR MULT), 0x40 (KSL TL), 0x60 (AR DR),
 // 0x80 (SL RR), 0xE0 (waveform).

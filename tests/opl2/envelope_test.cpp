@@ -53,6 +53,9 @@ struct RateCase {
   // key lands moves the end by up to that much.
   uint64_t tolerance;
 };
+constexpr auto RateName = [](const auto& info) {
+  return "rate_" + std::to_string(info.param.rate);
+};
 
 class AttackTime : public ::testing::TestWithParam<RateCase> {};
 
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(RateTable, AttackTime,
                          ::testing::Values(RateCase{1, 141305, 4096}, RateCase{2, 70649, 2048},
                                            RateCase{4, 17657, 512}, RateCase{8, 1097, 32},
                                            RateCase{12, 69, 2}, RateCase{15, 1, 0}),
-                         CaseNumber);
+                         RateName);
 
 class DecayTime : public ::testing::TestWithParam<RateCase> {};
 
@@ -103,7 +106,7 @@ TEST_P(DecayTime, LinearFromFullLevel) {
 INSTANTIATE_TEST_SUITE_P(RateTable, DecayTime,
                          ::testing::Values(RateCase{1, 2029561, 4096}, RateCase{8, 15849, 32},
                                            RateCase{15, 125, 2}),
-                         CaseNumber);
+                         RateName);
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

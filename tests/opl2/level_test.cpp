@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(TotalLevel, HeldNoteLevel,
                                            LevelCase{0x244, 4, 0x10, 64, "TL 16: 12 dB"},
                                            LevelCase{0x244, 4, 0x20, 128, "TL 32: 24 dB"},
                                            LevelCase{0x244, 4, 0x30, 192, "TL 48: 36 dB"}),
-                         CaseNumber);
+                         CaseName());
 
 // Key-scale level: a base of max(0, KT[F >> 6] - 8 x (8 - block)) steps of 0.75 dB,
 // scaled by the KSL bits, whose order is swapped: 01 is 3 dB/octave, 10 is 1.5.
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{0x244, 0, 0xC0, 0, "block 0: the base floors at 0"},
                       LevelCase{0x3FF, 4, 0xC0, 128, "top of the table: base 32 (24 dB)"},
                       LevelCase{0x244, 4, 0xD0, 168, "KSL and TL add: 19.5 + 12 dB"}),
-    CaseNumber);
+    CaseName());
 
 // Tremolo: the attenuation follows a triangle of 210 steps of 64 samples, up to 26
 // units (4.9 dB) deep or 6 units (1.1 dB) shallow.
@@ -106,7 +106,9 @@ TEST_P(TremoloDepth, SpanOfTheCyclePeaks) {
 
 INSTANTIATE_TEST_SUITE_P(BothDepths, TremoloDepth,
                          ::testing::Values(TremoloCase{0x80, 26}, TremoloCase{0x00, 6}),
-                         CaseNumber);
+                         [](const auto& test_case) {
+                           return test_case.param.reg_bd & 0x80 ? "deep" : "shallow";
+                         });
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

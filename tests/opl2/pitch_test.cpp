@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PitchCase{
                           0x3FF, 0, 0, 24.181,
                           "block 0 and MULT 0 each drop a bit: 255 per sample, not 24.25 Hz"}),
-    CaseNumber);
+    CaseName());
 
 // Vibrato moves the F-number by up to r = F-number >> 7 (deep) or r / 2 (shallow), in
 // eight steps of 1024 samples. At F-number 0x3FF that is 1016..1030 (23.7 cents from
@@ -80,7 +80,9 @@ TEST_P(VibratoDepth, SpanOfThePitchSteps) {
 INSTANTIATE_TEST_SUITE_P(BothDepths, VibratoDepth,
                          ::testing::Values(VibratoCase{0x40, 1200.0 * std::log2(1030.0 / 1016.0)},
                                            VibratoCase{0x00, 1200.0 * std::log2(1026.0 / 1020.0)}),
-                         CaseNumber);
+                         [](const auto& test_case) {
+                           return test_case.param.reg_bd & 0x40 ? "deep" : "shallow";
+                         });
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

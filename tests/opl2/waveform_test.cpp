@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(WithSelectEnabled, WaveformSelect,
                                            SelectCase{false, true, true, 1, 1, "half-sine"},
                                            SelectCase{false, true, true, 2, 2, "absolute sine"},
                                            SelectCase{false, true, true, 3, 3, "quarter sine"}),
-                         CaseNumber);
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     EnableBit, WaveformSelect,
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{false, false, false, 2, 0, "a write while WSE is clear is dropped: sine"},
         SelectCase{false, false, true, 2, 0, "setting WSE afterwards does not bring it back"},
         SelectCase{true, false, false, 2, 2, "a chip that ignores WSE plays what was written"}),
-    CaseNumber);
+    CaseName());
 
 // Feedback phase-modulates the modulator with the mean of its last two outputs,
 // shifted by 9 - FB: a deviation of about beta = 2 x 4084 / 2^(9 - FB) / 1024 cycles.
@@ -129,7 +129,9 @@ double SmallDeviationSecondHarmonicDb(int feedback) {
 INSTANTIATE_TEST_SUITE_P(SmallFeedback, Feedback,
                          ::testing::Values(FeedbackCase{1, SmallDeviationSecondHarmonicDb(1)},
                                            FeedbackCase{2, SmallDeviationSecondHarmonicDb(2)}),
-                         CaseNumber);
+                         [](const auto& test_case) {
+                           return "feedback_" + std::to_string(test_case.param.feedback);
+                         });
 
 TEST(NoFeedback, LeavesAPureSine) {
   Ym3812 chip;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/song_cells.h"
 #include "tracker/patterns/layouts.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
@@ -19,9 +20,7 @@ struct Display : ::testing::Test {
     patterns::DrawScreenLayout(s.tracker, 1);
   }
   void SetCell(int pattern, int row, int channel, int note, int effect) {
-    auto& bytes = s.tracker.song.Patterns[pattern];
-    bytes[song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
-    bytes[song::CellOffset(row, channel) + 1] = static_cast<uint8_t>(effect);
+    testing::SetCell(s.tracker.song, pattern, row, channel, note, effect);
   }
   // The six cell columns of channel c on screen line L, and their foregrounds as hex digits.
   std::string CellText(int channel, int line) {

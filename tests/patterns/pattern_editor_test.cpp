@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/song_cells.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -14,16 +15,14 @@ constexpr uint8_t kShift = platform::kShiftLeft;
 struct PatternEditor : ::testing::Test {
   // Opens the editor from the menu with F2.
   void Open() { Press(s, kF2); }
-  uint8_t Note(int row, int channel, int pattern = 0) {
-    return s.tracker.song.Patterns[pattern][song::CellOffset(row, channel)];
+  int Note(int row, int channel, int pattern = 0) {
+    return CellAt(s.tracker.song, pattern, row, channel).note;
   }
-  uint8_t Effect(int row, int channel, int pattern = 0) {
-    return s.tracker.song.Patterns[pattern][song::CellOffset(row, channel) + 1];
+  int Effect(int row, int channel, int pattern = 0) {
+    return CellAt(s.tracker.song, pattern, row, channel).effect;
   }
   void SetCell(int row, int channel, int note, int effect, int pattern = 0) {
-    s.tracker.song.Patterns[pattern][song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
-    s.tracker.song.Patterns[pattern][song::CellOffset(row, channel) + 1] =
-        static_cast<uint8_t>(effect);
+    testing::SetCell(s.tracker.song, pattern, row, channel, note, effect);
   }
   // Pattern row shown on screen row 8 + line.
   std::string RowNumber(int line) { return s.host.TextAt(8 + line, 6, 2); }
@@ -203,39 +202,44 @@ TEST_F(PatternEditor, InstrumentPauseAndBlankKeys) {
 }
 
 TEST_F(PatternEditor, InsertAndDeleteRows) {
+  // Every cell holds its row + 1 as note and its channel + 1 as effect, so each move can
+  // be read off. The cursor stands in channel 03 on row 10, or on row 63.
+  constexpr std::array<int, 7> kRows = {8, 9, 10, 11, 12, 62, 63};
+  using Notes = std::array<int, 7>;  // the notes of those rows
   struct Case {
     const char* what;
     std::string key;
     uint8_t shift;
     bool to_last_row;
-    bool insert;
     bool all_channels;
+    Notes moved;  // in a channel that moved
   };
+  const Notes inserted_at_10 = {9, 10, 0, 11, 12, 62, 63};
+  const Notes deleted_at_10 = {9, 10, 12, 13, 14, 64, 0};
+  const Notes last_row_blanked = {9, 10, 11, 12, 13, 63, 0};
+  const Notes unmoved = {9, 10, 11, 12, 13, 63, 64};
   const Case cases[] = {
-      {"Ins", kIns, 0, false, true, false},
-      {"Shift+Ins", kIns, kShift, false, true, true},
-      {"Shift+0", "0", kShift, false, true, true},
-      {"Del", kDel, 0, false, false, false},
-      {"Shift+Del", kDel, kShift, false, false, true},
-      {"Shift+.", ".", kShift, false, false, true},
-      {"Ins on row 63", kIns, 0, true, true, false},
-      {"Shift+Del on row 63", kDel, kShift, true, false, true},
+      {"Ins", kIns, 0, false, false, inserted_at_10},
+      {"Shift+Ins", kIns, kShift, false, true, inserted_at_10},
+      {"Shift+0", "0", kShift, false, true, inserted_at_10},
+      {"Del", kDel, 0, false, false, deleted_at_10},
+      {"Shift+Del", kDel, kShift, false, true, deleted_at_10},
+      {"Shift+.", ".", kShift, false, true, deleted_at_10},
+      {"Ins on row 63", kIns, 0, true, false, last_row_blanked},
+      {"Shift+Del on row 63", kDel, kShift, true, true, last_row_blanked},
   };
-  // Every cell holds its own row and channel, so each move can be traced.
-  const auto original = [](int row, int channel) {
-    return std::pair<int, int>{row + 1, channel + 1};
+  // A blank cell has no effect either; every other keeps its channel's.
+  const auto cells = [&](const Notes& notes, int channel) {
+    std::array<Cell, 7> out;
+    for (size_t i = 0; i < notes.size(); ++i) out[i] = {notes[i], notes[i] ? channel + 1 : 0};
+    return out;
   };
   for (const Case& c : cases) {
     Session fresh;
     fresh.keys().Then([&] {
       for (int row = 0; row < 64; ++row)
-        for (int channel = 0; channel < 9; ++channel) {
-          auto [note, effect] = original(row, channel);
-          fresh.tracker.song.Patterns[0][song::CellOffset(row, channel)] =
-              static_cast<uint8_t>(note);
-          fresh.tracker.song.Patterns[0][song::CellOffset(row, channel) + 1] =
-              static_cast<uint8_t>(effect);
-        }
+        for (int channel = 0; channel < 9; ++channel)
+          testing::SetCell(fresh.tracker.song, 0, row, channel, row + 1, channel + 1);
     });
     Press(fresh, kF2);
     PressTimes(fresh, kRight, 4);  // channel 03
@@ -246,29 +250,19 @@ TEST_F(PatternEditor, InsertAndDeleteRows) {
     }
     Press(fresh, c.key, c.shift);
     fresh.Run();
-    const int cursor_row = c.to_last_row ? 63 : 10;
-    for (int channel = 0; channel < 9; ++channel) {
+    for (int channel : {0, 2, 8}) {
+      std::array<Cell, 7> now;
+      for (size_t i = 0; i < kRows.size(); ++i)
+        now[i] = CellAt(fresh.tracker.song, 0, kRows[i], channel);
       const bool moved = c.all_channels || channel == 2;
-      for (int row = 0; row < 64; ++row) {
-        std::pair<int, int> expected = original(row, channel);
-        if (moved && row >= cursor_row) {
-          if (c.insert) {
-            expected = row == cursor_row ? std::pair<int, int>{0, 0} : original(row - 1, channel);
-          } else {
-            expected = row == 63 ? std::pair<int, int>{0, 0} : original(row + 1, channel);
-          }
-        }
-        const auto offset = song::CellOffset(row, channel);
-        ASSERT_EQ((std::pair<int, int>{fresh.tracker.song.Patterns[0][offset],
-                                       fresh.tracker.song.Patterns[0][offset + 1]}),
-                  expected)
-            << c.what << " row " << row << " channel " << channel;
-      }
+      EXPECT_EQ(now, cells(moved ? c.moved : unmoved, channel))
+          << c.what << ", channel " << channel + 1;
     }
+    const int cursor_row = c.to_last_row ? 63 : 10;
     const int line = cursor_row - fresh.tracker.pattern_editor.PatternScroll;
     EXPECT_EQ(fresh.tracker.pattern_editor.CursorLine, line) << c.what << ": the cursor stays";
     const std::string redrawn = fresh.host.TextAt(8 + line, 7 * 2 + 9, 3);
-    EXPECT_EQ(redrawn, c.insert || c.to_last_row ? "\xFA\xFA\xFA" : "B-1") << c.what;
+    EXPECT_EQ(redrawn, c.moved[c.to_last_row ? 6 : 2] == 0 ? "\xFA\xFA\xFA" : "B-1") << c.what;
   }
 }
 

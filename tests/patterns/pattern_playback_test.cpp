@@ -6,6 +6,7 @@
 #include <array>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/song_cells.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -24,7 +25,7 @@ std::vector<int> FNumberWrites(Session& s, int channel, size_t from) {
 }
 
 void SetNote(Session& s, int row, int channel, int note) {
-  s.tracker.song.Patterns[0][song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
+  SetCell(s.tracker.song, 0, row, channel, note);
 }
 
 TEST(PatternPlayback, RowsPlayWhileTheEditorRedrawsTheScreen) {

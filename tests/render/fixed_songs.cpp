@@ -70,8 +70,7 @@ HscImage EffectsSong() {
     for (int row = 0; row < 64; ++row) {
       for (int c = 0; c < 9; ++c) {
         const bool with_note = (row + c + p) % 3 != 0;
-        uint8_t note =
-            with_note ? static_cast<uint8_t>(1 + (row * 7 + c * 11 + p) % 96) : uint8_t{0};
+        uint8_t note = static_cast<uint8_t>(with_note ? 1 + (row * 7 + c * 11 + p) % 96 : 0);
         uint8_t eff = 0;
         if ((row * 9 + c) % 5 == 2) {
           eff = static_cast<uint8_t>(effect);

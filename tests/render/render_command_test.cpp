@@ -1,6 +1,8 @@
 // `wavelorn render` as a user runs it: song files in, WAV, VGM and DRO files out, and
 // clear failures for files that cannot be read or written.
 
+#include "tracker/sound/render/render_command.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +13,7 @@
 #include "song/hsc_file.h"
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
-#include "tracker/sound/render/render_command.h"
+#include "tests/support/song_cells.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -31,7 +33,7 @@ void WriteSong(const TempDir& dir, const std::string& name) {
   song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0, 0x0F, 0x0F, 0x01, 0, 0, 0};
   song->OrderList[0] = 0;
   song->OrderList[1] = 255;
-  song->Patterns[0][song::CellOffset(0, 0)] = 37;
+  testing::SetCell(*song, 0, 0, 0, 37);
   song->SongTitle = "Render Me";
   platform::HostFileSystem files;
   std::unique_ptr<platform::FileWriter> writer;

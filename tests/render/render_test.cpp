@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/support/song_cells.h"
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
@@ -26,8 +27,8 @@ std::unique_ptr<song::Song> TwoPositionSong() {
   s->OrderList[0] = 0;
   s->OrderList[1] = 0;
   s->OrderList[2] = 255;
-  s->Patterns[0][song::CellOffset(0, 0)] = 37;   // C-4
-  s->Patterns[0][song::CellOffset(32, 0)] = 44;  // G-4
+  wavelorn::testing::SetCell(*s, 0, 0, 0, 37);   // C-4
+  wavelorn::testing::SetCell(*s, 0, 32, 0, 44);  // G-4
   s->SongTitle = "Test Tune";
   s->InitialTempo = 1;
   return s;

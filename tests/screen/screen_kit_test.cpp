@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_picture.h"
 #include "tests/support/session.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
@@ -74,9 +75,9 @@ TEST_F(Kit, ClearRowsAndFrameTouchOnlyTheirCells) {
 
   for (int r = 20; r <= 28; ++r) screen::PrintAt(s.tracker, r, 1, std::string(80, 'x'));
   screen::DrawFrame(s.tracker);
-  const std::string once = s.host.Dump(20, 28);
+  const std::string once = ScreenPicture(s.host, 20, 1, 9, 80);
   screen::DrawFrame(s.tracker);
-  EXPECT_EQ(s.host.Dump(20, 28), once);
+  EXPECT_TRUE(SamePicture(once, ScreenPicture(s.host, 20, 1, 9, 80)));
   EXPECT_EQ(s.host.TextAt(23, 19, 42), "x\xC9" + std::string(38, '\xCD') + "\xBBx");
   EXPECT_EQ(s.host.TextAt(24, 19, 42), "x\xBA" + std::string(38, ' ') + "\xBAx");
   EXPECT_EQ(s.host.TextAt(25, 19, 42), "x\xC8" + std::string(38, '\xCD') + "\xBCx");
@@ -220,7 +221,7 @@ TEST_F(Kit, FileErrorHandlersShowTheirMessageAndResume) {
   for (const Case& c : cases) {
     Session f;
     f.StartUp();
-    const std::string before = f.host.Dump(1, 50);
+    const std::string before = WholeScreen(f.host);
     shell::InstallHandler(f.tracker, c.handler);
     f.keys().Then([&] {
       EXPECT_EQ(f.host.TextAt(24, c.column, static_cast<int>(c.message.size())), c.message);
@@ -234,7 +235,7 @@ TEST_F(Kit, FileErrorHandlersShowTheirMessageAndResume) {
     });
     EXPECT_TRUE(resumed);
     EXPECT_EQ(f.tracker.errors.FileErrorCode, shell::kPermissionDenied);
-    EXPECT_EQ(f.host.Dump(1, 50), before) << "page 3 restored";
+    EXPECT_TRUE(SamePicture(before, WholeScreen(f.host))) << "page 3 restored";
   }
 }
 

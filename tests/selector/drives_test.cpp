@@ -1,6 +1,8 @@
 // Drive detection at start-up: which drives the selector offers, the directory it
 // shows on each, the drive it starts on, and the screen it leaves for start-up.
 
+#include "tracker/selector/drives.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/selector/memory_files.h"
@@ -59,7 +61,7 @@ TEST(DetectDrives, FindsTheDrivesAndTheDirectoryCurrentOnEach) {
     for (const Drive& drive : m.drives) files.AddDrive(drive.letter, drive.current_directory);
     files.SetCurrentDrive(m.current_drive);
     s.tracker.platform.files = &files;
-    shell::DetectDrives(s.tracker);
+    selector::DetectDrives(s.tracker);
 
     const selector::SelectorState& state = s.tracker.selector;
     ASSERT_EQ(state.DriveCount, static_cast<int>(m.drive_list.size()));
@@ -74,7 +76,7 @@ TEST(DetectDrives, FindsTheDrivesAndTheDirectoryCurrentOnEach) {
 
 TEST(DetectDrives, WithoutAFileSystemThereAreNoDrives) {
   Session s;
-  shell::DetectDrives(s.tracker);
+  selector::DetectDrives(s.tracker);
   EXPECT_EQ(s.tracker.selector.DriveCount, 0);
   EXPECT_EQ(s.tracker.selector.CurrentDrive, 3);
   for (const std::string& path : s.tracker.selector.DrivePaths) EXPECT_EQ(path, "");
@@ -88,7 +90,7 @@ TEST(DetectDrives, LeavesAClearedEightyByTwentyFiveScreenAndTheSilentTrap) {
   s.host.screen.SetMode(50);
   s.host.screen.SetColours(14, 1);
   s.host.screen.Print("left over");
-  shell::DetectDrives(s.tracker);
+  selector::DetectDrives(s.tracker);
 
   EXPECT_EQ(s.host.screen.rows(), 25);
   for (int row = 1; row <= 25; ++row) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/selector/selector_session.h"
+#include "tests/support/screen_picture.h"
+#include "tests/support/song_cells.h"
 #include "tracker/selector/selector_state.h"
 
 namespace wavelorn::testing {
@@ -44,7 +46,8 @@ TEST(FileSelector, OpensOnTheStartDirectoryWithThreeLists) {
   AddMusicMachine(s.files);
   s.Open();
   EXPECT_FALSE(s.returned);
-  EXPECT_EQ(s.Box(), R"(┌──────────────────────────────────────────────────┐
+  EXPECT_TRUE(
+      ScreenReads(s.host, kBoxTop, kBoxLeft, R"(┌──────────────────────────────────────────────────┐
 │Path:C:\srv\music\new\                            │
 ╞════════════════════╤════════════════════╤════════╡
 │  Song.HSC         ░│ ..                 │  A:    │
@@ -61,7 +64,7 @@ TEST(FileSelector, OpensOnTheStartDirectoryWithThreeLists) {
 │                   ░│                    │        │
 │                   ░│                    │        │
 └────────────────────┴────────────────────┴────────┘
-)") << s.host.Dump(15, 31);
+)"));
   EXPECT_EQ(s.ThumbRow(), 3) << "entry 1 of 5: 2.6 rounds to 3";
   EXPECT_EQ(s.files.listed, (std::vector<std::string>{"C:\\srv\\music\\new"}));
 
@@ -323,7 +326,7 @@ TEST(FileSelector, PlaybackGoesOnWhileTheSelectorWaits) {
   AddMusicMachine(s.files);
   size_t writes_at_play = 0;
   int row_before = 0;
-  s.keys().Then([&] { s.tracker.song.Patterns[0][song::CellOffset(8, 0)] = 25; });  // C-3 on row 8
+  s.keys().Then([&] { SetCell(s.tracker.song, 0, 8, 0, 25); });  // C-3 on row 8
   s.keys().Key(kF5);
   s.keys().Then([&] {
     EXPECT_EQ(s.tracker.playback.IsPlaying, 1);

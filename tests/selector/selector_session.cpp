@@ -1,6 +1,7 @@
 #include "tests/selector/selector_session.h"
 
 #include "platform/cp437.h"
+#include "tests/support/screen_picture.h"
 #include "tracker/selector/file_selector.h"
 #include "tracker/selector/selector_state.h"
 #include "tracker/shell/startup.h"
@@ -43,12 +44,7 @@ int SelectorSession::ThumbRow() const {
   return thumb;
 }
 
-std::string SelectorSession::Box() const {
-  std::string out;
-  for (int row = kBoxTop; row <= kBoxTop + 16; ++row)
-    out += platform::Cp437TextToUtf8(host.TextAt(row, kBoxLeft, 52)) + "\n";
-  return out;
-}
+std::string SelectorSession::Box() const { return ScreenPicture(host, kBoxTop, kBoxLeft, 17, 52); }
 
 std::string SelectorSession::PathLine() const { return host.TextAt(kBoxTop + 1, kBoxLeft + 6, 45); }
 

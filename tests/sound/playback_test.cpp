@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "tests/support/session.h"
+#include "tests/support/song_cells.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
@@ -25,9 +27,7 @@ struct Rig {
     s.writes().clear();
   }
   void Cell(int pattern, int row, int channel, int note, int effect) {
-    auto& p = s.tracker.song.Patterns[pattern];
-    p[song::CellOffset(row, channel)] = static_cast<uint8_t>(note);
-    p[song::CellOffset(row, channel) + 1] = static_cast<uint8_t>(effect);
+    SetCell(s.tracker.song, pattern, row, channel, note, effect);
   }
   // Starts the song and returns the writes of each of the next `rows` played rows.
   std::vector<Writes> PlayRows(int rows) {
@@ -98,15 +98,15 @@ TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
   EXPECT_EQ(s.writes().size(), 286u);
 }
 
+// Built by repeated single-precision additions, the entries carry their rounding: from
+// tempo 3 on they are not the nearest floats to 0.03 + 0.05 x tempo (0.18f would be
+// 0.180000007). Row timing that matches the original's depends on it.
 TEST_F(Engine, TempoTableIsBuiltBySinglePrecisionSums) {
-  const auto& table = s.tracker.playback.TempoTable;
-  float expected = 0.03f;
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(table[i], expected) << i;
-    expected += 0.05f;
-  }
-  EXPECT_EQ(table[16], 0.0f);
-  EXPECT_NEAR(table[15], 0.78f, 1e-5);
+  const std::array<float, 17> expected = {
+      0.0299999993f, 0.0799999982f, 0.129999995f, 0.179999992f, 0.229999989f, 0.280000001f,
+      0.330000013f,  0.380000025f,  0.430000037f, 0.480000049f, 0.530000031f, 0.580000043f,
+      0.630000055f,  0.680000067f,  0.730000079f, 0.780000091f, 0.0f};
+  EXPECT_EQ(s.tracker.playback.TempoTable, expected);
 }
 
 TEST_F(Engine, NoteRowsWithTuneAndSlides) {

@@ -84,18 +84,7 @@ void DeletePosition(Tracker& tracker, int position) {
 }  // namespace
 
 int PatternNumberFromText(const std::string& text) {
-  size_t i = 0;
-  double sign = 1;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = 10 * value + (text[i] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += scale * (text[i] - '0');
-  }
-  const double number = platform::RoundHalfEven(sign * value);
+  const double number = platform::RoundHalfEven(platform::LeadingNumber(text));
   if (number < 0 || number > song::kPatternCount - 1) return song::kEndOfSequence;
   return static_cast<int>(number);
 }

@@ -4,7 +4,6 @@
 
 #include "platform/text_conversions.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
 #include "tracker/tracker.h"
 
@@ -41,18 +40,11 @@ FloppyDrives ReadFloppyTypes(Tracker& tracker) {
   return floppies;
 }
 
-}  // namespace wavelorn::selector
-
-namespace wavelorn::shell {
-
-// A machine without a file system (no files platform) has no drives: the selector then
-// shows empty lists and offers no drive to change to.
 void DetectDrives(Tracker& tracker) {
-  using namespace selector;
   SelectorState& state = tracker.selector;
   tracker.screen().SetMode(25);
   const FloppyDrives floppies = ReadFloppyTypes(tracker);
-  InstallHandler(tracker, ErrorHandler::kSilentResume);
+  shell::InstallHandler(tracker, shell::ErrorHandler::kSilentResume);
 
   state.DrivePaths.fill({});
   state.DriveList.fill({});
@@ -82,4 +74,4 @@ void DetectDrives(Tracker& tracker) {
   tracker.screen().ClearScreen();
 }
 
-}  // namespace wavelorn::shell
+}  // namespace wavelorn::selector

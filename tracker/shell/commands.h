@@ -1,6 +1,6 @@
 #pragma once
-// The commands the main menu dispatches, by number, and the start-up steps that other
-// subsystems provide.
+// The shell's own commands (play, stop, fast-forward, quit) and the dispatch of the main
+// menu's commands by number; the editors and the song commands are declared with them.
 
 #include <string>
 
@@ -19,13 +19,5 @@ void FastForwardKey(Tracker& tracker);
 // already; F8 stops it. True when the key was one of the two.
 bool PlayOrStopKey(Tracker& tracker, const std::string& key);
 void QuitCommand(Tracker& tracker);
-
-// Commands and steps of subsystems that are still to come return at once and change
-// nothing until they land.
-void InstrumentsEditor(Tracker& tracker);
-void InstrumentLibrary(Tracker& tracker);
-void NewSongCommand(Tracker& tracker);
-void OptionsCommand(Tracker& tracker);
-void DetectDrives(Tracker& tracker);
 
 }  // namespace wavelorn::shell

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "song/commands/commands.h"
+#include "tracker/instruments/instrument_library.h"
+#include "tracker/instruments/instruments_editor.h"
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/sequence_editor.h"
 #include "tracker/screen/keyboard.h"
@@ -128,10 +130,10 @@ void RunCommand(Tracker& tracker, int command) {
       patterns::PatternEditor(tracker);
       break;
     case kInstrumentsEditorCommand:
-      InstrumentsEditor(tracker);
+      instruments::InstrumentsEditor(tracker);
       break;
     case kInstrumentLibraryCommand:
-      InstrumentLibrary(tracker);
+      instruments::InstrumentLibrary(tracker);
       break;
     case kPlayCommand:
       PlaySong(tracker);
@@ -146,10 +148,10 @@ void RunCommand(Tracker& tracker, int command) {
       song::commands::SaveCommand(tracker);
       break;
     case kNewSongCommand:
-      NewSongCommand(tracker);
+      song::commands::NewSong(tracker);
       break;
     case kOptionsCommand:
-      OptionsCommand(tracker);
+      song::commands::SongOptions(tracker);
       break;
     case kQuitCommand:
       QuitCommand(tracker);

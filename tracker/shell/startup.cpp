@@ -6,6 +6,7 @@
 #include "tracker/patterns/layouts.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
+#include "tracker/selector/drives.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
 #include "tracker/sound/opl.h"
@@ -49,7 +50,7 @@ void BuildNoteNameTable(Tracker& tracker) {
 }  // namespace
 
 void Initialise(Tracker& tracker) {
-  DetectDrives(tracker);
+  selector::DetectDrives(tracker);
   InstallHandler(tracker, ErrorHandler::kDisplayAdapter);
   if (!platform::SwitchTextMode(*tracker.platform.display, tracker.screen(), 50))
     RaiseError(tracker, kVgaAdapterMissing);

@@ -1,0 +1,88 @@
+// The real program in a real pseudo-terminal: an instrument designed in the register
+// editor, saved into the library and found in the library browser, and the library
+// file it leaves on disk.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/terminal/tmux_session.h"
+
+namespace wavelorn::testing {
+namespace {
+
+// Polls until the cell shows `text`, as long as the program may take to draw it.
+bool WaitForCell(TmuxSession& tmux, int row, int column, const std::string& text) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (tmux.cell(row, column).text == text) return true;
+    tmux.wait_for_text("never shown", 0.05);
+  }
+  return false;
+}
+
+bool WaitUntilGone(TmuxSession& tmux, const std::string& text) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (tmux.capture().find(text) == std::string::npos) return true;
+    tmux.wait_for_text("never shown", 0.05);
+  }
+  return false;
+}
+
+TEST(InstrumentsInTerminal, DesignSaveInTheLibraryAndFindItThere) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux;
+  // Started in the session's scratch directory, where the library file is made.
+  ASSERT_TRUE(tmux.start("cd '" + tmux.directory() + "' && env SDL_AUDIODRIVER=dummy " +
+                             WAVELORN_PROGRAM + " --tui; exec sleep 600",
+                         80, 50));
+  ASSERT_TRUE(tmux.wait_for_text("QUIT (CTRL-Q)")) << tmux.capture();
+
+  tmux.send_keys({"F3"});
+  ASSERT_TRUE(tmux.wait_for_text("**Instruments Editor**")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("ALT-L Load from bank  ALT-S Save in bank"), std::string::npos);
+
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_text("Signed slide [0-255]")) << tmux.capture();
+  EXPECT_EQ(tmux.cell(12, 42).text + tmux.cell(12, 43).text, "OF");
+  EXPECT_EQ(tmux.cell(12, 18).text, "→") << "the arrow on the first parameter";
+  tmux.send_keys({"+"});
+  ASSERT_TRUE(WaitForCell(tmux, 12, 43, "N")) << tmux.capture();
+  EXPECT_EQ(tmux.cell(12, 55).text, "═") << "a full bar for a switch that is on";
+
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(tmux.wait_for_text("**Instruments Editor**")) << tmux.capture();
+  ASSERT_TRUE(tmux.wait_for_text("Description unknown")) << tmux.capture();
+  tmux.send_keys({"M-s"});
+  ASSERT_TRUE(tmux.wait_for_text("INSTRUMENT IS SAVED IN BANK FILE.")) << tmux.capture();
+  tmux.send_keys({"x"});
+  ASSERT_TRUE(WaitUntilGone(tmux, "INSTRUMENT IS SAVED")) << tmux.capture();
+
+  tmux.send_keys({"F4"});
+  ASSERT_TRUE(tmux.wait_for_text("**Instruments Library**")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("Instruments: 1"), std::string::npos) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("  1 Unnamed"), std::string::npos) << tmux.capture();
+  EXPECT_NE(tmux.cell(15, 34).background, tmux.cell(16, 34).background) << "highlighted";
+
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(WaitUntilGone(tmux, "**Instruments Library**")) << tmux.capture();
+  tmux.send_keys({"C-q"});
+  ASSERT_TRUE(tmux.wait_for_text("Quit Wavelorn 2.0 ?")) << tmux.capture();
+  tmux.send_keys({"y"});
+  ASSERT_TRUE(tmux.wait_for_text("Thank you for using Wavelorn")) << tmux.capture();
+
+  std::ifstream in(tmux.directory() + "/WAVELORN.BNK", std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  ASSERT_EQ(file.size(), 29u) << "the count and one entry";
+  EXPECT_EQ(file[0], 1);
+  EXPECT_EQ(file[1], 0);
+  EXPECT_EQ(std::string(file.begin() + 2, file.begin() + 17), "Unnamed        ");
+  const std::vector<uint8_t> sound(file.begin() + 17, file.end());
+  EXPECT_EQ(sound, (std::vector<uint8_t>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+      << "the modulator's AM switched on, nothing else";
+}
+
+}  // namespace
+}  // namespace wavelorn::testing

@@ -1,0 +1,95 @@
+#include "tracker/instruments/key_note.h"
+
+#include <algorithm>
+
+#include "tracker/screen/keys.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/status_line.h"
+#include "tracker/sound/opl.h"
+#include "tracker/tracker.h"
+
+namespace wavelorn::instruments {
+namespace {
+
+constexpr int kKeysPerOctave = 12;
+constexpr int kKeyNoteChannels = 3;  // the notes take turns on channels 0-2
+constexpr int kLoadedChannels = 4;   // the instrument goes to channels 0-3
+constexpr int kSoundBytes = 11;      // byte 12 is a fine tune, never sent
+// The operators' sustain-level/release-rate registers (0x80-0x95 without the two
+// addresses no operator has) and the channels' key-on registers.
+constexpr int kFirstReleaseRegister = 0x80;
+constexpr int kLastReleaseRegister = 0x95;
+constexpr int kFastestRelease = 0xFF;
+constexpr int kChannels = 9;
+
+bool IsOperatorRegister(int reg) { return (reg & 0x07) < 6; }
+
+// What stopping the song must do before the editor sounds its own instrument: every
+// song note released at the quickest rate and keyed off, the status line blanked. The
+// full chip reset the stop command does would put hundreds of writes ahead of the note
+// and delay it audibly; these 27 writes leave the same silence.
+void StopSongQuickly(Tracker& tracker) {
+  for (int reg = kFirstReleaseRegister; reg <= kLastReleaseRegister; ++reg)
+    if (IsOperatorRegister(reg)) sound::WriteOplRegister(tracker.opl(), reg, kFastestRelease);
+  for (int c = 0; c < kChannels; ++c)
+    sound::WriteOplRegister(tracker.opl(), sound::kKeyOnBlockRegister + c, 0);
+  tracker.playback.IsPlaying = 0;
+  shell::BlankStatusLine(tracker, 0);
+}
+
+}  // namespace
+
+int PianoKeyPosition(const Tracker& tracker, const std::string& key) {
+  if (key.size() != 1) return 0;
+  const size_t found = tracker.texts.PianoKeyMap.find(key[0]);
+  return found == std::string::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+bool IsSilent(const song::Instrument& instrument) {
+  return std::all_of(instrument.begin(), instrument.begin() + kSoundBytes,
+                     [](uint8_t b) { return b == 0; });
+}
+
+bool ChangeOctave(Tracker& tracker, const std::string& key) {
+  if (key == "/" && tracker.CurrentOctave != kLowestOctave) {
+    --tracker.CurrentOctave;
+    return true;
+  }
+  if (key == "*" && tracker.CurrentOctave != kHighestOctave) {
+    ++tracker.CurrentOctave;
+    return true;
+  }
+  return false;
+}
+
+bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key) {
+  if (!shell::PlayOrStopKey(tracker, key)) return false;
+  if (screen::IsExtendedKey(key, screen::kScanF8)) state.ReloadPending = true;
+  return true;
+}
+
+void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
+             int position) {
+  const bool was_playing = tracker.playback.IsPlaying != 0;
+  tracker.playback.IsPlaying = 0;
+  int octave = tracker.CurrentOctave;
+  if (position > kKeysPerOctave) {
+    position -= kKeysPerOctave;
+    ++octave;
+  }
+  const int note = kKeysPerOctave * octave + position;
+  if (state.ReloadPending || was_playing) {
+    state.ReloadPending = false;
+    StopSongQuickly(tracker);
+    for (int c = 0; c < kLoadedChannels; ++c)
+      for (int k = 1; k <= kSoundBytes; ++k)
+        sound::WriteOplRegister(tracker.opl(), sound::ChannelRegister(tracker.playback, c, k),
+                                instrument[k - 1]);
+  }
+  if (++state.NoteChannel == kKeyNoteChannels) state.NoteChannel = 0;
+  // Notes above B-8 land on blocks the chip reads without the key-on bit: they stay
+  // silent, which is what the upper keys of the highest octaves give.
+  sound::PlayNote(tracker.engine(), state.NoteChannel, note);
+}
+
+}  // namespace wavelorn::instruments
