@@ -146,6 +146,21 @@ TEST_F(Undo, ALoadedSongStartsWithoutHistory) {
   EXPECT_EQ(Pattern()[0], 25);
 }
 
+// A blank left the cell 0, as erasing does: only a forgotten history keeps Ctrl+Z from
+// bringing the old song's note into the new one.
+TEST_F(Undo, ANewSongStartsWithoutHistory) {
+  s.keys().Then([&] { Pattern()[0] = 25; });
+  Press(s, kF2);
+  PressEach(s, " ");
+  Press(s, kEsc);
+  Press(s, Ctrl('N'));
+  PressEach(s, "YN");
+  Press(s, kF2);
+  Press(s, kUndo);
+  s.Run();
+  EXPECT_EQ(Pattern()[0], 0);
+}
+
 TEST_F(Undo, OrderColumnEntriesDigitByDigit) {
   Press(s, kF2);
   Press(s, kTab);

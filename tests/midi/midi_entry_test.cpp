@@ -114,3 +114,53 @@ TEST_F(MidiEntry, ANoteDoesNotAnswerAKeyWait) {
 
 }  // namespace
 }  // namespace wavelorn::testing
+
+namespace wavelorn::testing {
+namespace {
+
+// The instrument screens sound a MIDI note at the pitch the song plays the same note
+// at: middle C as a C-4 cell plays, block 3, on the key notes' channels in turn.
+TEST_F(MidiEntry, TheInstrumentScreensSoundTheNoteAsTheSongWouldPlayIt) {
+  const struct {
+    const char* what;
+    std::string open;
+  } screens[] = {{"instruments editor", kF3}, {"library browser", kF4}, {"register editor", kF3}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.what);
+    auto session = std::make_unique<Session>();
+    Session& t = *session;
+    platform::ScriptedMidiInput keyboard;
+    t.tracker.platform.midi = &keyboard;
+    const song::Instrument sound = {0x21, 0x21, 0x10, 0x1F, 0xF2, 0xF2, 0x24, 0x24, 0x06, 0, 0, 0};
+    t.keys().Then([&] {
+      t.tracker.song.InstrumentTable[0] = sound;
+      t.tracker.bank.BankCount = 1;
+      t.tracker.bank.BankInstruments[1] = sound;
+      t.tracker.bank.BankNames[1] = "ORGAN          ";
+    });
+    Press(t, screen.open);
+    if (std::string(screen.what) == "register editor") Press(t, kEnter);
+    size_t before = 0;
+    t.keys().Then([&] {
+      before = t.writes().size();
+      keyboard.NoteOff(50);
+      keyboard.NoteOn(60);
+      keyboard.NoteOn(64);
+    });
+    t.keys().Wait(0.1);
+    t.Run();
+    const auto writes = RegisterValues(t.writes(), before);
+    // The instrument to channels 0-3 first (44 writes), then the two notes.
+    ASSERT_EQ(writes.size(), 27u + 44u + 6u) << "stop, load, two notes; nothing for the note-off";
+    EXPECT_EQ(std::vector(writes.end() - 6, writes.end()),
+              (std::vector<std::pair<int, int>>{{0xB1, 0},
+                                                {0xA1, 107},
+                                                {0xB1, 32 + 12 + 1},
+                                                {0xB2, 0},
+                                                {0xA2, 0xCA},
+                                                {0xB2, 32 + 12 + 1}}));
+  }
+}
+
+}  // namespace
+}  // namespace wavelorn::testing
