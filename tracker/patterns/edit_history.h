@@ -1,6 +1,6 @@
 #pragma once
 // Ctrl+Z and Ctrl+Y in the pattern editor, its order column and the sequence editor,
-// and notes played in from a MIDI keyboard there. Keys the original tables leave
+// and notes played in from a MIDI keyboard there. Keys the editors' tables leave
 // unbound, so every key of those tables keeps doing what it did.
 //
 // The pattern mode and the order list keep separate histories: Ctrl+Z in the pattern

@@ -332,7 +332,7 @@ Next TypeEffectDigit(Tracker& tracker, const KeyPress& press, int&) {
   return Next::kPass;
 }
 Next ToOrderColumn(Tracker&, const KeyPress&, int&) { return Next::kOrderColumn; }
-// Beyond the keys of the original: Ctrl+Z, Ctrl+Y and notes from a MIDI keyboard.
+// Keys the table above leaves unbound: Ctrl+Z, Ctrl+Y and notes from a MIDI keyboard.
 template <HistoryKey kKey>
 bool History(const Tracker&, const KeyPress& press) {
   return HistoryKeyOf(press.key) == kKey;
