@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libsdl2-dev libsoxr-dev
+  libncurses-dev ncurses-base libsdl2-dev libsoxr-dev
   libasound2-dev
   tmux
 )

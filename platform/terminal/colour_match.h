@@ -2,10 +2,11 @@
 // How the 16 text colours become terminal colours. Nothing here talks to a terminal:
 // the front-end finds out what the terminal can do and passes that in as a ColourKind.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/text_screen.h"
 
@@ -32,23 +33,41 @@ Rgb8 ToRgb8(Rgb6 colour);
 
 // Nearest of xterm colours 16-255 (the 6x6x6 cube and the grey ramp).
 int NearestIndexed256(Rgb8 colour);
-// Nearest ANSI colour index (0-7 or 0-15 as `count` says), against the VGA's own default
-// colours in ANSI order, so an unchanged palette keeps every hue and brightness.
-int NearestAnsi(Rgb8 colour, int count);
-// The colour number ncurses takes in direct-colour mode: packed 0xRRGGBB.
-int DirectColourValue(Rgb8 colour);
+// The colour a terminal shows for colour number `index` as xterm does by default: its
+// own 16 ANSI colours, then the cube and the grey ramp.
+Rgb8 TerminalReference(int index);
 
 struct TerminalColour {
-  int colour = 0;     // a colour number for the terminal of that kind
+  int colour = 0;     // a colour number for the terminal of that kind; 0xRRGGBB for kDirect
   bool bold = false;  // 8-colour terminals show the bright half of the foregrounds as bold
   bool operator==(const TerminalColour&) const = default;
 };
-TerminalColour ForegroundColour(ColourKind kind, Rgb6 colour);
-TerminalColour BackgroundColour(ColourKind kind, Rgb6 colour);
 
-// The SGR sequence that sets this foreground on a terminal of that kind; empty for
-// monochrome terminals.
-std::string SgrForeground(ColourKind kind, Rgb6 colour);
+// The 16 text colours of one palette, matched to a terminal of one kind. Colours that
+// differ in the palette get different terminal colours wherever a free one lies close
+// enough, a coloured entry never turns into a grey, and no foreground comes out the
+// same as or close to its background unless the palette has them that close too.
+class TerminalPalette {
+ public:
+  TerminalPalette(ColourKind kind, const std::array<Rgb6, 16>& palette);
+  ColourKind kind() const { return kind_; }
+  TerminalColour Background(int background) const;
+  TerminalColour Foreground(int foreground, int background) const;
+  // The SGR parameters (no CSI, no "m") that set these colours on a terminal of this kind.
+  std::string SgrParameters(int foreground, int background) const;
+  // The SGR sequence that sets only a foreground, as seen on the terminal's own background.
+  std::string SgrForeground(int foreground) const;
+
+ private:
+  ColourKind kind_;
+  std::array<Rgb8, 16> rgb_{};
+  std::array<int, 16> foreground_{};  // terminal colour numbers, before contrast checks
+  std::array<int, 16> background_{};
+  std::array<int, 16 * 8> pair_foreground_{};  // per pair, after the contrast check
+};
+
+// The palette as the screen's DAC holds it now.
+std::array<Rgb6, 16> ScreenPalette(const TextScreen& screen);
 
 // What the terminal description offers. `colours` is the terminfo colour count,
 // `rgb` whether it declares direct colour.
@@ -56,9 +75,8 @@ ColourKind ClassifyColours(bool has_colours, int colours, bool rgb);
 
 // Whether $COLORTERM says the terminal takes 24-bit colour sequences.
 bool ClaimsTrueColour(std::string_view colorterm);
-// Terminal descriptions to try, in order, for a terminal that claims 24-bit colour but
-// whose $TERM has none: the same terminal's direct-colour variant ("xterm-256color"
-// gives "xterm-direct").
-std::vector<std::string> DirectColourVariants(std::string_view term);
+// A colour mode as the user names it: "24bit", "256", "16", "8" (also "truecolor",
+// "mono"). Empty for anything else.
+std::optional<ColourKind> ParseColourKind(std::string_view name);
 
 }  // namespace wavelorn::platform

@@ -8,6 +8,7 @@ namespace wavelorn::platform {
 std::string FarewellText(const TextScreen& screen, ColourKind kind, bool utf8) {
   if (screen.rows() != 25) return {};
   const int last_row = screen.cursor_column() > 1 ? screen.cursor_row() : screen.cursor_row() - 1;
+  const TerminalPalette palette(kind, ScreenPalette(screen));
   std::string text;
   for (int row = 1; row <= last_row; ++row) {
     int length = kScreenColumns;
@@ -18,7 +19,7 @@ std::string FarewellText(const TextScreen& screen, ColourKind kind, bool utf8) {
       const int foreground = cell.attribute & 15;
       // A blank shows no colour, so it never costs a colour change.
       if (cell.character != ' ' && foreground != colour) {
-        text += SgrForeground(kind, screen.TextColour(foreground));
+        text += palette.SgrForeground(foreground);
         colour = foreground;
       }
       const char32_t glyph = TerminalGlyph(cell.character, utf8);

@@ -46,6 +46,20 @@ constexpr std::u32string_view kShiftedSymbols = U"~!@#$%^&*()_+{}|:\"<>?";
 // The capitals of code page 437's accented letters.
 constexpr std::u32string_view kCp437Capitals = U"\u00C7\u00C9\u00C4\u00C5\u00C6\u00D6\u00DC\u00D1";
 
+// The enhanced keyboard's Alt codes for the punctuation keys, either case of the key.
+int AltPunctuationScanCode(char32_t character) {
+  constexpr std::u32string_view kPlain = U"[];'`\\,./";
+  constexpr std::u32string_view kShifted = U"{}:\"~|<>?";
+  constexpr std::array<uint8_t, 9> kScans = {26, 27, 39, 40, 41, 43, 51, 52, 53};
+  constexpr std::u32string_view kShiftedDigits = U"!@#$%^&*()_+";
+  size_t at = kPlain.find(character);
+  if (at == std::u32string_view::npos) at = kShifted.find(character);
+  if (at != std::u32string_view::npos) return kScans[at];
+  at = kShiftedDigits.find(character);
+  if (at != std::u32string_view::npos) return 120 + static_cast<int>(at);
+  return 0;
+}
+
 }  // namespace
 
 std::optional<DecodedKey> DecodeTerminalKey(TerminalKey key, uint8_t modifiers) {
@@ -91,6 +105,12 @@ std::optional<DecodedKey> DecodeCharacter(char32_t character, bool alt) {
     if (character == U'0') scan = 129;
     if (character == U'-') scan = 130;
     if (character == U'=') scan = 131;
+    if (scan == 0) scan = AltPunctuationScanCode(character);
+    if (character == 8 || character == 127)
+      return DecodeTerminalKey(TerminalKey::kBackspace, kShiftAlt);
+    if (character == 13 || character == 10)
+      return DecodeTerminalKey(TerminalKey::kEnter, kShiftAlt);
+    if (character == 9) return DecodeTerminalKey(TerminalKey::kTab, kShiftAlt);
     if (scan == 0) return std::nullopt;
     return DecodedKey{Extended(scan), static_cast<uint8_t>(shift | kShiftAlt)};
   }

@@ -1,7 +1,7 @@
 #pragma once
-// What a PC keyboard would have delivered for a key the terminal reports. The
-// front-end lets ncurses decode the terminal's sequences into keys and modifiers; this
-// turns those into the program's key codes and the BIOS shift flags that go with them.
+// What a PC keyboard would have delivered for a key the terminal reports. The key
+// sequence decoder (key_sequences.h) finds the keys and modifiers in what the terminal
+// sends; this turns those into the program's key codes and the BIOS shift flags.
 //
 // Extended keys are code 0 followed by the scan code:
 //
@@ -25,7 +25,9 @@
 // | Backspace  | char 8 | char 8 | char 127 | 14 |
 //
 // Alt with a letter gives the letter key's scan code (Q 16 ... P 25, A 30 ... L 38,
-// Z 44 ... M 50); Alt with 1-9, 0, "-", "=" gives 120-131.
+// Z 44 ... M 50); Alt with 1-9, 0, "-", "=" gives 120-131; Alt with "[", "]", ";",
+// "'", "`", "\", ",", ".", "/" gives the enhanced keyboard's 26, 27, 39, 40, 41, 43,
+// 51, 52, 53.
 
 #include <cstdint>
 #include <optional>
@@ -74,8 +76,7 @@ std::optional<DecodedKey> DecodeTerminalKey(TerminalKey key, uint8_t modifiers);
 
 // A character the terminal sent, alone or after Esc (`alt`: terminals send Alt-x as Esc
 // then x). Empty when the character has no key code: a Unicode character outside code
-// page 437, or an Alt combination the PC has no code for (the caller then delivers Esc
-// and the character as two keys).
+// page 437, or an Alt combination the PC has no code for.
 std::optional<DecodedKey> DecodeCharacter(char32_t character, bool alt);
 
 // The shift flags a US keyboard needs for this character: Shift for capitals and for the

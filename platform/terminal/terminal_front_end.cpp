@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_front_end.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,16 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
 #include "platform/terminal/farewell.h"
-#include "platform/terminal/key_reader.h"
+#include "platform/terminal/key_sequences.h"
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_restore.h"
@@ -32,12 +31,14 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kBlinkHalfPeriod_s = 0.27;
 // Long enough to tell Esc from the start of a key's sequence on a local or ssh link,
 // short enough that Esc feels immediate.
-constexpr int kEscDelay_ms = 25;
+constexpr double kEscDelay_s = 0.025;
 // ReadKey presents when the last present is older than this, so the screen follows a
 // burst of typing that never lets the program reach WaitForKey.
 constexpr double kReadKeyPresentAge_s = 0.015;
 // The longest single sleep, so an absurd wait cannot overflow poll()'s timeout.
 constexpr double kLongestWait_s = 3600;
+// What one ReadKey takes in at most, so a paste cannot hold the program up.
+constexpr size_t kMostBytesPerFetch = 1 << 16;
 
 double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -51,43 +52,43 @@ bool TerminalSize(int fd, int& columns, int& rows) {
   return true;
 }
 
-// A stream of its own on the terminal, for ncurses to read or write; closing it leaves
-// the caller's descriptor open.
-FILE* OpenStream(int fd, const char* mode) {
-  const int own_fd = dup(fd);
-  if (own_fd < 0) return nullptr;
-  FILE* stream = fdopen(own_fd, mode);
-  if (stream == nullptr) close(own_fd);
-  return stream;
-}
-
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return WithoutPadding(value);
-}
-
-// What ends full-screen mode, for the signal handlers, which cannot ask ncurses. CAN
-// first: it abandons an escape sequence the handler may have cut in two.
-std::string ResetBytes() {
-  return "\x18" + Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmkx") +
-         Capability("rmcup");
-}
-
-// $TERM, or its direct-colour variant when the terminal claims 24-bit colour that its
-// description does not have.
-std::string ChooseTerm(int fd) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return {};
-  const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm == nullptr || !ClaimsTrueColour(colorterm)) return term;
-  const auto own = ProbeTerminal(term, fd);
-  if (own && own->direct_colour) return term;
-  for (const std::string& variant : DirectColourVariants(term)) {
-    const auto description = ProbeTerminal(variant, fd);
-    if (description && description->direct_colour) return variant;
+void WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a hung-up terminal takes nothing more
+    data += written;
+    left -= static_cast<size_t>(written);
   }
-  return term;
+}
+
+// Raw input: Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z reach the program as keys; no signals,
+// no flow control, no echo, Enter as CR.
+termios RawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// What takes the terminal out of the tracker's screen: the terminal's own colours and
+// cursor, and its normal screen again, or a cleared one where there is no other.
+std::string LeaveBytes(const TerminalCapabilities& caps) {
+  return "\x1b[0m" + caps.reset_cursor_style + caps.show_cursor +
+         (caps.leave_alternate_screen.empty() ? caps.clear_all : caps.leave_alternate_screen);
+}
+
+ColourKind ChooseColours(const TerminalOptions& options, const TerminalCapabilities& caps) {
+  if (options.colours) return *options.colours;
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm != nullptr && ClaimsTrueColour(colorterm)) return ColourKind::kDirect;
+  return ClassifyColours(caps.colours > 0, caps.colours, caps.direct_colour);
 }
 
 }  // namespace
@@ -96,16 +97,16 @@ struct TerminalFrontEnd::State {
   explicit State(TextScreen& text_screen) : screen(text_screen) {}
   TextScreen& screen;
   TerminalOptions options;
-  FILE* input = nullptr;
-  FILE* output = nullptr;
-  SCREEN* terminal = nullptr;
+  TerminalCapabilities caps;
+  termios original_modes{};
   bool active = false;
   ColourKind colour_kind = ColourKind::kMonochrome;
   bool utf8 = false;
   std::unique_ptr<ScreenPainter> painter;
-  std::unique_ptr<KeyReader> reader;
+  std::unique_ptr<KeySequenceDecoder> decoder;
   std::deque<DecodedKey> keys;
   int extra_wake_fd = -1;  // a MIDI keyboard's, say: its input ends a sleep too
+  std::optional<SteadyClock::time_point> pending_since;  // an Esc waits to be told apart
   uint8_t shift_flags = 0;
   bool input_closed = false;
   bool repaint = true;
@@ -113,8 +114,8 @@ struct TerminalFrontEnd::State {
   bool presented_blink_on = true;
   SteadyClock::time_point started = SteadyClock::now();
   SteadyClock::time_point last_present = started;
-  int columns_at_end = 0;
-  int rows_at_end = 0;
+  int last_columns = 0;
+  int last_rows = 0;
 
   bool BlinkOn(SteadyClock::time_point now) const {
     return static_cast<int64_t>(SecondsBetween(started, now) / kBlinkHalfPeriod_s) % 2 == 0;
@@ -133,56 +134,46 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(TextScreen& screen, std
     error = "the screen and keyboard must be a terminal";
     return nullptr;
   }
-  termios original_modes{};
-  if (tcgetattr(options.output_fd, &original_modes) != 0) {
+  auto state = std::make_unique<State>(screen);
+  state->options = options;
+  if (tcgetattr(options.output_fd, &state->original_modes) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
-  const std::string term = options.term.empty() ? ChooseTerm(options.output_fd) : options.term;
+  std::string term = options.term;
+  if (term.empty()) {
+    const char* variable = std::getenv("TERM");
+    term = variable != nullptr ? variable : "";
+  }
   if (term.empty()) {
     error = "TERM is not set";
     return nullptr;
   }
-
-  auto state = std::make_unique<State>(screen);
-  state->options = options;
-  state->input = OpenStream(options.input_fd, "r");
-  state->output = OpenStream(options.output_fd, "w");
-  if (state->input == nullptr || state->output == nullptr) {
-    error = std::string("cannot open the terminal: ") + std::strerror(errno);
-    if (state->input != nullptr) std::fclose(state->input);
-    if (state->output != nullptr) std::fclose(state->output);
-    return nullptr;
-  }
-  if (options.restore_on_signals) InstallTerminalRestore(options.output_fd, original_modes);
-  state->terminal = newterm(term.c_str(), state->output, state->input);
-  if (state->terminal == nullptr) {
-    if (options.restore_on_signals) RemoveTerminalRestore();
-    std::fclose(state->input);
-    std::fclose(state->output);
+  const char* tmux = std::getenv("TMUX");
+  auto caps = LoadTerminal(term, options.output_fd, tmux != nullptr && *tmux != '\0');
+  if (!caps) {
     error = "no terminal description for \"" + term + "\"";
     return nullptr;
   }
-  set_term(state->terminal);
-  // Raw: Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z reach the program as keys; no signals, no
-  // flow control.
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  // ncurses would cut an update short while keys wait, which hides a typing burst.
-  typeahead(-1);
-  set_escdelay(kEscDelay_ms);
-  if (has_colors()) start_color();
-
-  state->colour_kind = ClassifyColours(has_colors(), COLORS, CurrentTerminalHasDirectColour());
+  if (!caps->can_place_cursor) {
+    error = "TERM=" + term +
+            " is a terminal that cannot place its cursor; the tracker needs a full-screen "
+            "terminal such as xterm, tmux or the Linux console";
+    return nullptr;
+  }
+  state->caps = std::move(*caps);
+  state->colour_kind = ChooseColours(options, state->caps);
   state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  state->painter = std::make_unique<ScreenPainter>(state->colour_kind, state->utf8);
-  state->reader = std::make_unique<KeyReader>();
-  if (options.restore_on_signals) ArmTerminalRestore(ResetBytes());
+  state->painter = std::make_unique<ScreenPainter>(state->caps, state->colour_kind, state->utf8);
+  state->decoder = std::make_unique<KeySequenceDecoder>(state->utf8);
+  for (const LearnedKey& key : state->caps.keys)
+    state->decoder->Learn(key.sequence, key.key, key.modifiers);
+
+  if (options.restore_on_signals) InstallTerminalRestore(options.output_fd, state->original_modes);
+  const termios raw = RawModes(state->original_modes);
+  tcsetattr(options.output_fd, TCSADRAIN, &raw);
+  if (options.restore_on_signals) ArmTerminalRestore("\x18" + LeaveBytes(state->caps));
+  WriteAll(options.output_fd, state->caps.enter_alternate_screen);
   state->active = true;
   return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(state)));
 }
@@ -191,37 +182,28 @@ TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<State> state) : state_(std::m
 
 TerminalFrontEnd::~TerminalFrontEnd() { Shutdown(); }
 
+void TerminalFrontEnd::Send(const std::string& bytes) {
+  if (!bytes.empty()) WriteAll(state_->options.output_fd, bytes);
+}
+
 void TerminalFrontEnd::Shutdown(std::string_view extra_line) {
   State& s = *state_;
   if (!s.active) return;
-  s.columns_at_end = terminal_columns();
-  s.rows_at_end = terminal_rows();
+  s.last_columns = terminal_columns();
+  s.last_rows = terminal_rows();
   s.active = false;
-  keypad(stdscr, FALSE);
-  endwin();
+  Send(LeaveBytes(s.caps));
+  tcsetattr(s.options.output_fd, TCSADRAIN, &s.original_modes);
 
   std::string text = FarewellText(s.screen, s.colour_kind, s.utf8);
   if (!extra_line.empty()) {
     text += extra_line;
-    text += '\n';
+    if (text.back() != '\n') text += '\n';
   }
-  const char* bytes = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = write(s.options.output_fd, bytes, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    bytes += written;
-    left -= static_cast<size_t>(written);
-  }
-
+  Send(text);
   if (s.options.restore_on_signals) RemoveTerminalRestore();
-  s.reader.reset();
   s.painter.reset();
-  delscreen(s.terminal);
-  s.terminal = nullptr;
-  std::fclose(s.input);
-  std::fclose(s.output);
+  s.decoder.reset();
 }
 
 bool TerminalFrontEnd::OffersTextMode(int rows) {
@@ -234,11 +216,23 @@ void TerminalFrontEnd::Present() {
   if (!s.active) return;
   const auto now = SteadyClock::now();
   s.last_present = now;
+  int columns = 0;
+  int rows = 0;
+  if (!TerminalSize(s.options.output_fd, columns, rows)) {
+    columns = kScreenColumns;
+    rows = s.screen.rows();
+  }
   const bool blink_on = s.BlinkOn(now);
   const bool blink_changed = s.painter->has_blinking_cells() && blink_on != s.presented_blink_on;
+  if (columns != s.last_columns || rows != s.last_rows) {
+    // A new size: what the terminal now holds is anyone's guess.
+    s.last_columns = columns;
+    s.last_rows = rows;
+    s.repaint = true;
+  }
   if (!s.repaint && !blink_changed && s.screen.change_count() == s.presented_change_count) return;
   if (s.repaint) s.painter->Invalidate();
-  s.painter->Paint(s.screen, blink_on);
+  Send(s.painter->Paint(s.screen, blink_on, columns, rows));
   s.repaint = false;
   s.presented_change_count = s.screen.change_count();
   s.presented_blink_on = blink_on;
@@ -246,10 +240,35 @@ void TerminalFrontEnd::Present() {
 
 void TerminalFrontEnd::FetchKeys() {
   State& s = *state_;
-  if (s.reader->Drain(s.keys)) {
-    // ncurses has taken the new size; what the terminal now holds is anyone's guess.
-    s.repaint = true;
-    Present();
+  size_t taken = 0;
+  while (!s.input_closed && taken < kMostBytesPerFetch) {
+    pollfd input{s.options.input_fd, POLLIN, 0};
+    const int ready = poll(&input, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (!(input.revents & POLLIN)) {
+      s.input_closed = (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      break;
+    }
+    char buffer[4096];
+    const ssize_t count = read(s.options.input_fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      s.input_closed = true;
+      break;
+    }
+    taken += static_cast<size_t>(count);
+    s.decoder->Feed(std::string_view(buffer, static_cast<size_t>(count)), s.keys);
+  }
+  if (!s.decoder->pending()) {
+    s.pending_since.reset();
+    return;
+  }
+  const auto now = SteadyClock::now();
+  if (!s.pending_since) s.pending_since = now;
+  if (s.input_closed || SecondsBetween(*s.pending_since, now) >= kEscDelay_s) {
+    s.decoder->Flush(s.keys);
+    s.pending_since.reset();
   }
 }
 
@@ -277,19 +296,17 @@ void TerminalFrontEnd::WaitForKey(double max_wait_s) {
   Present();
   if (s.keys.empty()) FetchKeys();
   if (!s.keys.empty()) return;
-  if (s.painter->has_blinking_cells())
-    wait_s = std::min(wait_s, s.SecondsToBlinkChange(SteadyClock::now()));
+  const auto now = SteadyClock::now();
+  if (s.painter->has_blinking_cells()) wait_s = std::min(wait_s, s.SecondsToBlinkChange(now));
+  if (s.pending_since)
+    wait_s = std::min(wait_s, std::max(0.0, kEscDelay_s - SecondsBetween(*s.pending_since, now)));
   const int timeout_ms = static_cast<int>(std::ceil(wait_s * 1000));
-  // Nothing will come from a closed input; sleeping still keeps the loops from spinning.
-  // A descriptor of -1 is left out by poll().
+  // A key, a MIDI note (see AlsoWakeFor), a new window size (seen at the next present)
+  // or the timeout ends the sleep. Nothing will come from a closed input: poll() leaves
+  // a descriptor of -1 out, and sleeping still keeps the program's loops from spinning.
   pollfd inputs[2] = {{s.input_closed ? -1 : s.options.input_fd, POLLIN, 0},
                       {s.extra_wake_fd, POLLIN, 0}};
-  // A signal (a new window size, say) ends the sleep early; the loop simply comes back.
-  const pollfd& input = inputs[0];
-  if (poll(inputs, 2, timeout_ms) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-      !(input.revents & POLLIN)) {
-    s.input_closed = true;
-  }
+  poll(inputs, 2, timeout_ms);
   // A device that went away would otherwise end every sleep at once.
   if (inputs[1].revents & (POLLHUP | POLLERR | POLLNVAL)) s.extra_wake_fd = -1;
 }
@@ -299,15 +316,15 @@ void TerminalFrontEnd::AlsoWakeFor(int descriptor) { state_->extra_wake_fd = des
 int TerminalFrontEnd::terminal_columns() const {
   int columns = 0;
   int rows = 0;
-  if (!state_->active) return state_->columns_at_end;
-  return TerminalSize(state_->options.output_fd, columns, rows) ? columns : COLS;
+  if (!state_->active) return state_->last_columns;
+  return TerminalSize(state_->options.output_fd, columns, rows) ? columns : 0;
 }
 
 int TerminalFrontEnd::terminal_rows() const {
   int columns = 0;
   int rows = 0;
-  if (!state_->active) return state_->rows_at_end;
-  return TerminalSize(state_->options.output_fd, columns, rows) ? rows : LINES;
+  if (!state_->active) return state_->last_rows;
+  return TerminalSize(state_->options.output_fd, columns, rows) ? rows : 0;
 }
 
 ColourKind TerminalFrontEnd::colour_kind() const { return state_->colour_kind; }

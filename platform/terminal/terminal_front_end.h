@@ -1,6 +1,9 @@
 #pragma once
-// The program's screen and keyboard on a real terminal, through ncursesw. Shows page 0 of
-// the text screen it is given and delivers keys as a PC keyboard would.
+// The program's screen and keyboard on a real terminal. Shows page 0 of the text screen
+// it is given and delivers keys as a PC keyboard would. The terminal description
+// (terminfo) says how to place the cursor and switch screens; colours, cursor shapes and
+// keys are sent and read in their common forms, so that a description that lists too
+// little (no 24-bit colour, no Home key) costs nothing.
 //
 //   std::string error;
 //   auto terminal = TerminalFrontEnd::Open(screen, error);
@@ -14,6 +17,7 @@
 // on the signals that end the process (see terminal_restore.h).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +32,11 @@ class TextScreen;
 struct TerminalOptions {
   int input_fd = 0;
   int output_fd = 1;
-  // The terminal description to use. Empty: $TERM, or its direct-colour variant when
-  // $COLORTERM says the terminal takes 24-bit colour and that variant is installed.
+  // The terminal description to use. Empty: $TERM.
   std::string term;
+  // The colours to send. Empty: 24-bit colour when $COLORTERM says the terminal takes it
+  // ("truecolor", "24bit"), else what the description offers.
+  std::optional<ColourKind> colours;
   // Restoring on signals is process-wide; only one front-end at a time may ask for it.
   bool restore_on_signals = true;
 };
@@ -38,7 +44,7 @@ struct TerminalOptions {
 class TerminalFrontEnd final : public Display, public Keyboard {
  public:
   // Empty, with `error` saying why, when there is no terminal to run on (not a terminal,
-  // no description for $TERM).
+  // no description for $TERM, a terminal that cannot place its cursor).
   static std::unique_ptr<TerminalFrontEnd> Open(TextScreen& screen, std::string& error,
                                                 const TerminalOptions& options = {});
   ~TerminalFrontEnd() override;
@@ -57,9 +63,11 @@ class TerminalFrontEnd final : public Display, public Keyboard {
   void WaitForKey(double max_wait_s) override;
   void AlsoWakeFor(int descriptor) override;
 
-  // Gives the terminal back. When the program ended on the 25-row screen, the lines it
-  // printed there are printed again on the restored terminal, in their colours, and
-  // `extra_line`, if not empty, after them. Only the first call does anything.
+  // Gives the terminal back: the normal screen again, or on a terminal without an
+  // alternate screen a cleared one. When the program ended on the 25-row screen, the
+  // lines it printed there are printed again on the restored terminal, in their colours,
+  // and `extra_line` (one or more lines), if not empty, after them, so that the shell's
+  // prompt comes right below. Only the first call does anything.
   void Shutdown(std::string_view extra_line = {});
 
   // The terminal's size as it stands (as it stood at Shutdown, after it).
@@ -71,6 +79,7 @@ class TerminalFrontEnd final : public Display, public Keyboard {
   struct State;
   explicit TerminalFrontEnd(std::unique_ptr<State> state);
   void FetchKeys();
+  void Send(const std::string& bytes);
   std::unique_ptr<State> state_;
 };
 

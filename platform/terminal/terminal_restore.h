@@ -26,8 +26,8 @@
 
 namespace wavelorn::platform {
 
-// Installs the handlers. Call before ncurses starts, so that ncurses, which only claims
-// signals whose action is the default, leaves these alone. `fd` is the terminal.
+// Installs the handlers. Call before the terminal leaves its normal modes. `fd` is the
+// terminal.
 void InstallTerminalRestore(int fd, const termios& original_modes);
 // The bytes that take the terminal out of full-screen mode, once its description is
 // known; the restore is armed from then on. At most a few hundred bytes are kept.

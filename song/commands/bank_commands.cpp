@@ -44,7 +44,7 @@ void LoadBank(Tracker& tracker) {
   }
   std::vector<uint8_t> bytes;
   if (const int error = files->ReadFile(name, song::kLongestBankFileBytes, bytes)) {
-    RaiseError(tracker, error);
+    RaiseError(tracker, error, name);
     return;
   }
   if (bytes.empty()) return;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host_names.h"
 #include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
 #include "song/hsc_file.h"
@@ -74,20 +75,24 @@ void Save(Tracker& tracker) {
   screen::PrintLine(tracker, "File:");
   screen::SetColours(tracker, 10, 0);
   tracker.screen().SetCursor(kFieldRow, kFieldColumn);
-  screen::PrintLine(tracker, tracker.song.CurrentFileName);
-  name = OfferedName(tracker.song.CurrentFileName);
+  screen::PrintLine(tracker, platform::HostNameToScreen(tracker.song.CurrentFileName));
+  // The field edits the name as the screen shows it; what was left of the offered name
+  // keeps its host form, and what was typed becomes UTF-8.
+  const std::string offered = OfferedName(tracker.song.CurrentFileName);
+  name = platform::HostNameToScreen(offered);
   screen::EditField(tracker, kFieldRow, kFieldColumn, kFieldWidth, 10, 0);
   if (name.empty() || name == screen::EscapeText()) return;
+  const std::string host_name = platform::ScreenTextToHostName(name, offered);
 
   platform::FileSystem* files = tracker.platform.files;
   tracker.errors.FileErrorCode = 0;
   InstallHandler(tracker, ErrorHandler::kInvalidFileName);
   std::unique_ptr<platform::FileWriter> file;
-  const int opened = files ? files->CreateWriter(name, file) : kDeviceUnavailable;
+  const int opened = files ? files->CreateWriter(host_name, file) : kDeviceUnavailable;
   if (opened != 0) RaiseError(tracker, opened);
   if (tracker.errors.FileErrorCode != 0 || !file) return;
 
-  if (files->Status(name).size_bytes != 0 && !ConfirmOverwrite(tracker, name)) return;
+  if (files->Status(host_name).size_bytes != 0 && !ConfirmOverwrite(tracker, host_name)) return;
 
   int error = song::WriteSongFile(tracker.song, *file, [&] { shell::PollPlayback(tracker); });
   if (error == 0) error = file->Commit();

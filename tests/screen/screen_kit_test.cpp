@@ -6,6 +6,7 @@
 #include "tests/support/session.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
+#include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
 #include "tracker/shell/startup.h"
 
@@ -181,6 +182,27 @@ TEST_F(Kit, EditFieldBlanksWidthPlusOneAndEscCancels) {
   EXPECT_EQ(s.host.TextAt(20, 51, 1), "x");
   EXPECT_EQ(s.host.ForegroundAt(20, 10), 14);
   EXPECT_EQ(s.host.BackgroundAt(20, 40), 0) << "the blanks take the caller's colours";
+}
+
+// A row played while the field waits writes the status line, which moves and hides the
+// cursor: the field puts it back before it sleeps again, so it never waits with the
+// cursor gone from the field.
+TEST(EditFieldWhilePlaying, TheCursorIsBackInTheFieldAfterARowPlays) {
+  Session s;
+  s.StartUp();
+  shell::PlaySong(s.tracker);
+  s.tracker.keys.InputText = "AB";
+  // The song's first row is due at once: the field's first pass plays it.
+  s.keys().Then([&] {
+    EXPECT_EQ(s.tracker.playback.CurrentRow, 1);
+    EXPECT_EQ(s.host.screen.cursor_row(), 20);
+    EXPECT_EQ(s.host.screen.cursor_column(), 12);
+    EXPECT_TRUE(s.host.screen.cursor_visible());
+  });
+  s.keys().Key(kEnter);
+  s.RunProcedure([&] { screen::EditField(s.tracker, 20, 10, 10, 14, 1); });
+  EXPECT_EQ(s.tracker.keys.InputText, "AB");
+  EXPECT_TRUE(s.keys().script_empty());
 }
 
 TEST_F(Kit, WaitKeyUpperCasesAndKeepsExtendedKeys) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/selector/memory_files.h"
 #include "tests/support/session.h"
 
@@ -89,19 +91,38 @@ TEST(ReadDirectory, PutsTheFileAndDirectoryCursorsBackButNotTheDrives) {
   EXPECT_EQ(r.state.SelectorOffset, (std::array<int, 4>{0, 0, 0, 20}));
 }
 
-TEST(ReadDirectory, MoreEntriesThanTheListsHoldKeepTheFirstAndTheWayUp) {
+TEST(ReadDirectory, TheListsHoldEveryEntryOfABigDirectory) {
+  // Regression: the lists stopped at 255 files and 64 subdirectories, silently.
   Reader r;
-  r.files.AddNumbered("C:\\big", "T", 300, ".HSC");
-  r.files.AddNumbered("C:\\big", "T", 300, ".TXT");      // never counted against the room
+  r.files.AddNumbered("C:\\big", "T", 999, ".HSC");
+  r.files.AddFile("C:\\big\\U1000.HSC");
+  r.files.AddNumbered("C:\\big", "T", 300, ".TXT");
   r.files.AddNumbered("C:\\big", "!dir", 70, "", true);  // sorts before ".."
   r.Read("C:\\big");
-  ASSERT_EQ(r.state.FileCount, 255);
+  ASSERT_EQ(r.state.FileCount, 1000);
   EXPECT_EQ(r.state.FileFullNames[1], "T001.HSC");
-  EXPECT_EQ(r.state.FileFullNames[255], "T255.HSC");
+  EXPECT_EQ(r.state.FileFullNames[999], "T999.HSC");
+  EXPECT_EQ(r.state.FileList[1000], "U1000.HSC   ");
+  ASSERT_EQ(r.state.DirCount, 71);
+  EXPECT_EQ(r.state.DirFullNames[70], "!dir070");
+  EXPECT_EQ(r.state.DirFullNames[71], "..");
+
+  // A smaller directory after it leaves nothing of the big one behind.
+  r.files.AddFile("C:\\small\\a.hsc");
+  r.Read("C:\\small");
+  EXPECT_EQ(r.Files(), (std::vector<std::string>{"a.hsc"}));
+  EXPECT_EQ(r.state.FileList[2], std::string(12, ' '));
+}
+
+TEST(ReadDirectory, TheWayUpIsListedOnceWhateverThePlatformLists) {
+  // Regression: ".." twice among 63 folders wrote past the end of the folder list.
+  Reader r;
+  r.files.AddNumbered("C:\\twice", "d", 63, "", true);
+  r.files.AddDirectory("C:\\twice\\..");  // listed besides the ".." every subdirectory has
+  r.Read("C:\\twice");
   ASSERT_EQ(r.state.DirCount, 64);
-  EXPECT_EQ(r.state.DirFullNames[1], "!dir001");
-  EXPECT_EQ(r.state.DirFullNames[63], "!dir063");
-  EXPECT_EQ(r.state.DirFullNames[64], "..");
+  const std::vector<std::string> dirs = r.Dirs();
+  EXPECT_EQ(std::count(dirs.begin(), dirs.end(), ".."), 1);
 }
 
 TEST(ListName, ShowsTwelveCharactersAndMarksACut) {

@@ -155,19 +155,29 @@ TEST(FileSelector, ALongListScrollsOneEntryAtATime) {
   s.Open();
 }
 
-TEST(FileSelector, ADirectoryWithMoreFilesThanTheListHoldsEndsAtTheLastThatFits) {
+TEST(FileSelector, EveryFileAndFolderOfABigDirectoryCanBeReached) {
+  // Regression: Down stopped at the 255th file and the 64th folder.
   SelectorSession s;
   s.files.AddDrive('C', "C:\\big");
-  s.files.AddNumbered("C:\\big", "T", 300, ".HSC");
-  for (int i = 0; i < 260; ++i) s.keys().Key(kDown);
+  s.files.AddNumbered("C:\\big", "T", 999, ".HSC");
+  s.files.AddNumbered("C:\\big", "!dir", 70, "", true);
+  for (int i = 0; i < 1005; ++i) s.keys().Key(kDown);
   s.keys().Then([&] {
-    EXPECT_EQ(s.Entry(kFileList, 13), "T255.HSC    ");
-    EXPECT_EQ(s.Entry(kFileList, 1), "T243.HSC    ");
+    EXPECT_EQ(s.Entry(kFileList, 13), "T999.HSC    ");
+    EXPECT_EQ(s.Entry(kFileList, 1), "T987.HSC    ");
     EXPECT_EQ(HighlightedRow(s, kFileList), 13);
+    EXPECT_EQ(s.ThumbRow(), 13);
   });
+  s.keys().Key(kTab);
+  for (int i = 0; i < 75; ++i) s.keys().Key(kDown);
+  s.keys().Then([&] {
+    EXPECT_EQ(s.Entry(kDirList, 12), "!dir070     ");
+    EXPECT_EQ(s.Entry(kDirList, 13), "..          ");
+  });
+  s.Press({kTab, kTab});
   s.keys().Key(kEnter);
   s.Open();
-  EXPECT_EQ(s.result, "C:\\big\\T255.HSC");
+  EXPECT_EQ(s.result, "C:\\big\\T999.HSC");
 }
 
 TEST(FileSelector, WalksOutToTheRootAndBackIntoAnEmptyDirectory) {

@@ -24,6 +24,8 @@ class FrontEndOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("TMUX");  // the cursor's style depends on it; the test is not in a pane
+    unsetenv("COLORTERM");
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     SetSize(80, 50);
   }
@@ -41,11 +43,11 @@ class FrontEndOnPty : public ::testing::Test {
     ioctl(slave_, TIOCSWINSZ, &size);
   }
 
-  void Open() {
+  void Open(const std::string& term = "xterm-256color") {
     TerminalOptions options;
     options.input_fd = slave_;
     options.output_fd = slave_;
-    options.term = "xterm-256color";
+    options.term = term;
     options.restore_on_signals = false;  // process-wide; the test process is not the program
     std::string error;
     front_end_ = TerminalFrontEnd::Open(screen_, error, options);
@@ -159,11 +161,15 @@ TEST_F(FrontEndOnPty, XtermSequencesBecomePcKeyCodes) {
   }
 }
 
-TEST_F(FrontEndOnPty, EscBeforeAKeyWithoutAnAltCodeIsDeliveredAsTwoKeys) {
+TEST_F(FrontEndOnPty, UnknownSequencesAreDroppedWholeAndALoneEscStaysFast) {
   Open();
-  Type("\x1b[");  // Esc, then "[" typed at once
+  Type("\x1b[99~");  // no key of any terminal
+  Type("\x1b[1~");   // Home as tmux sends it, which xterm's description does not list
+  EXPECT_EQ(NextKey(), keys::kHome);
+  const auto pressed = std::chrono::steady_clock::now();
+  Type("\x1b");
   EXPECT_EQ(NextKey(), keys::kEsc);
-  EXPECT_EQ(NextKey(), "[");
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(500));
   Type("ab");  // a burst: both keys, in order
   EXPECT_EQ(NextKey(), "a");
   EXPECT_EQ(NextKey(), "b");
@@ -256,6 +262,77 @@ TEST_F(FrontEndOnPty, ShutdownLeavesTheFullScreenThenPrintsTheLastLinesAndTheExt
   termios modes{};
   ASSERT_EQ(tcgetattr(slave_, &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON) << "the terminal is back in its line mode";
+}
+
+TEST_F(FrontEndOnPty, TheCursorIsShownWithItsShapeWhereTheTerminalCanShowOne) {
+  // Regression: cvvis alone was sent for a block cursor, which under tmux-256color and
+  // screen does not undo the hidden cursor.
+  struct Case {
+    const char* term;
+    const char* block;      // after the normal cursor, for scan lines 0-6
+    const char* underline;  // for scan lines 5-6
+    const char* reset;      // on the way out
+  };
+  const Case cases[] = {
+      {"tmux-256color", "\x1b[34h\x1b[?25h\x1b[1 q", "\x1b[34h\x1b[?25h\x1b[3 q", "\x1b[2 q"},
+      {"xterm-256color", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q", "\x1b[2 q"},
+      {"screen", "\x1b[34h\x1b[?25h\x1b[34l", "\x1b[34h\x1b[?25h", "\x1b[34h\x1b[?25h"},
+      {"linux", "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c", "\x1b[?25h\x1b[?0c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Open(c.term);
+    screen_.SetMode(50);
+    screen_.SetCursor(7, 9);
+    screen_.SetCursorVisible(false);
+    front_end_->Present();
+    EXPECT_NE(Output().find("\x1b[?25l"), std::string::npos);
+    screen_.SetCursorShape(0, 6);
+    screen_.SetCursorVisible(true);
+    front_end_->Present();
+    const std::string block = Output();
+    EXPECT_NE(block.find(c.block), std::string::npos);
+    EXPECT_NE(block.find("\x1b[7;9H"), std::string::npos) << "at row 7, column 9";
+    screen_.SetCursorVisible(false);
+    front_end_->Present();
+    Output();
+    screen_.SetCursorShape(5, 6);
+    screen_.SetCursorVisible(true);
+    front_end_->Present();
+    const std::string underline = Output();
+    EXPECT_NE(underline.find(c.underline), std::string::npos);
+    front_end_->Shutdown();
+    EXPECT_NE(Output().find(c.reset), std::string::npos);
+    front_end_.reset();
+  }
+}
+
+TEST_F(FrontEndOnPty, WithoutAnAlternateScreenTheScreenIsClearedBeforeTheFarewell) {
+  Open("linux");
+  screen_.SetMode(50);
+  screen_.PrintLine("the tracker's screen");
+  front_end_->Present();
+  Output();
+  screen_.SetMode(25);
+  screen_.PrintLine("Thank you");
+  front_end_->Shutdown();
+  const std::string output = Output();
+  const size_t cleared = output.find("\x1b[H\x1b[J");
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_LT(cleared, output.find("Thank you"));
+}
+
+TEST_F(FrontEndOnPty, ATerminalThatCannotPlaceItsCursorIsRefused) {
+  TerminalOptions options;
+  options.input_fd = slave_;
+  options.output_fd = slave_;
+  options.term = "dumb";
+  options.restore_on_signals = false;
+  std::string error;
+  EXPECT_FALSE(TerminalFrontEnd::Open(screen_, error, options));
+  EXPECT_EQ(error,
+            "TERM=dumb is a terminal that cannot place its cursor; the tracker needs a "
+            "full-screen terminal such as xterm, tmux or the Linux console");
 }
 
 }  // namespace

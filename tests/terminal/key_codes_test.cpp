@@ -128,9 +128,12 @@ TEST(KeyCodes, AltLettersGiveTheScanCodesOfTheirKeys) {
   EXPECT_EQ(DecodeCharacter(U'1', true)->code, Extended(120));
   EXPECT_EQ(DecodeCharacter(U'0', true)->code, Extended(129));
   EXPECT_EQ(DecodeCharacter(U'=', true)->code, Extended(131));
-  // No code: the caller delivers Esc and the key.
-  EXPECT_FALSE(DecodeCharacter(U'[', true));
+  // The enhanced keyboard's codes for the punctuation keys, and none for the rest.
+  EXPECT_EQ(DecodeCharacter(U'[', true)->code, Extended(26));
+  EXPECT_EQ(DecodeCharacter(U'/', true)->code, Extended(53));
+  EXPECT_EQ(DecodeCharacter(U'\r', true)->code, Extended(28));
   EXPECT_FALSE(DecodeCharacter(27, true));
+  EXPECT_FALSE(DecodeCharacter(U'\u00E9', true));
 }
 
 }  // namespace

@@ -32,15 +32,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool Eventually(const std::function<bool()>& condition, double timeout_s = 10) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 class TerminalDemo : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,30 +173,16 @@ TEST_F(TerminalDemo, SignalsAndCrashesThatEndTheProgramGiveTheTerminalBack) {
   }
 }
 
-TEST_F(TerminalDemo, ATrueColourTerminalShowsThePaletteExactly) {
-  // A direct-colour description under the name the front-end looks for when the
-  // terminal claims 24-bit colour, built here so the test needs no extra package.
-  const std::string terminfo = tmux_.directory() + "/terminfo";
-  {
-    std::ofstream source(tmux_.directory() + "/direct.src");
-    source << "xterm-direct|xterm with 24-bit colour,\n"
-              "\tRGB, colors#0x1000000, pairs#0x10000, ccc@, initc@,\n"
-              "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
-              "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
-              "\tuse=xterm-256color,\n";
-  }
-  const std::string tic = "tic -x -o " + terminfo + " " + tmux_.directory() + "/direct.src";
-  ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
-
-  ASSERT_TRUE(tmux_.start(
-      "env TERMINFO=" + terminfo + " COLORTERM=truecolor " + Quoted(WAVELORN_TERMINAL_DEMO), 80,
-      50));
+TEST_F(TerminalDemo, ATrueColourTerminalShowsThePaletteExactlyWithoutADirectDescription) {
+  // The normal case on Debian: the terminal says it takes 24-bit colour, and no
+  // "-direct" description is installed.
+  ASSERT_TRUE(tmux_.start("env COLORTERM=truecolor " + Quoted(WAVELORN_TERMINAL_DEMO), 80, 50));
   ASSERT_TRUE(tmux_.wait_for_text("Press x to end")) << tmux_.capture();
   // DAC values 10, 20, 63 and the default 63, 63, 21, scaled to 8 bits.
   EXPECT_EQ(tmux_.cell(5, 1).foreground, "#2851ff");
   EXPECT_EQ(tmux_.cell(2, 5).foreground, "#ffff55");
   EXPECT_EQ(tmux_.cell(2, 5).background, "#2851ff");
-  EXPECT_EQ(tmux_.cell(1, 1).background, "#000100") << "black, kept off the themed ANSI black";
+  EXPECT_EQ(tmux_.cell(1, 1).background, "#000000");
   tmux_.send_keys({"x"});
 }
 

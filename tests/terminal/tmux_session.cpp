@@ -159,6 +159,15 @@ std::vector<PaneCell> ParseRow(const std::string& line) {
 
 }  // namespace
 
+bool Eventually(const std::function<bool()>& condition, double timeout_s) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 bool TmuxSession::Available() {
   int status = -1;
   Run({"tmux", "-V"}, &status);

@@ -10,10 +10,14 @@
 //   tmux.send_keys({"F9"});
 //   EXPECT_EQ(tmux.cell(50, 1).foreground, "colour227");
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace wavelorn::testing {
+
+// Polls `condition` until it holds or the timeout passes; whether it held.
+bool Eventually(const std::function<bool()>& condition, double timeout_s = 10);
 
 // One character cell of the pane. Colours are "default", "colourN" (an indexed colour:
 // the ANSI ones are 0-15) or "#rrggbb".

@@ -1,9 +1,8 @@
 #include "tracker/selector/directory.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/host_names.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -38,7 +37,7 @@ bool PassesFilter(const std::string& name, const std::string& upper_filter) {
 
 std::string ListName(const std::string& name) {
   const auto width = static_cast<size_t>(kListNameWidth);
-  std::string shown = platform::Utf8ToCp437(name);
+  std::string shown = platform::HostNameToScreen(name);
   if (shown.size() > width) {
     const size_t dot = shown.rfind('.');
     const bool keep_extension = dot != std::string::npos && dot > 0 && shown.size() - dot <= 4;
@@ -59,38 +58,38 @@ void ReadDirectory(Tracker& tracker, std::string pattern, std::string filter) {
   state.DirCount = 0;
   filter = screen::UpperCase(filter);
   const std::string blank(kListNameWidth, ' ');
-  state.FileList.fill(blank);
-  state.DirList.fill(blank);
-  state.FileFullNames.fill({});
-  state.DirFullNames.fill({});
+  for (auto* list : {&state.FileList, &state.DirList}) list->assign(kBlankListEntries + 1, blank);
+  for (auto* list : {&state.FileFullNames, &state.DirFullNames})
+    list->assign(kBlankListEntries + 1, std::string());
 
   platform::FileSystem* files = tracker.platform.files;
   if (files == nullptr) return;
   std::vector<platform::DirectoryEntry> entries;
   if (files->ListDirectory(DirectoryOf(pattern), entries) != 0) return;
 
-  // The lists have fixed room. What does not fit is left out, but the way up always
-  // stays: ".." keeps a place even among more subdirectories than fit.
-  const bool has_parent = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
-    return entry.is_directory && entry.name == kParentDirectory;
-  });
-  const int room_for_subdirectories = kMaxListedDirs - (has_parent ? 1 : 0);
-  int subdirectories = 0;
-
+  // Appends entry n of a list, growing it past the blank entries as needed.
+  const auto append = [&blank](std::vector<std::string>& shown, std::vector<std::string>& full,
+                               int& count, const std::string& name) {
+    ++count;
+    if (static_cast<size_t>(count) >= shown.size()) {
+      shown.resize(static_cast<size_t>(count) + 1, blank);
+      full.resize(static_cast<size_t>(count) + 1);
+    }
+    shown[static_cast<size_t>(count)] = ListName(name);
+    full[static_cast<size_t>(count)] = name;
+  };
+  // Whatever the platform lists, the way up is listed once.
+  bool parent_listed = false;
   for (const platform::DirectoryEntry& entry : entries) {
     if (entry.name.empty() || entry.name == ".") continue;
     if (entry.is_directory) {
-      const bool parent = entry.name == kParentDirectory;
-      if (parent || subdirectories < room_for_subdirectories) {
-        if (!parent) ++subdirectories;
-        ++state.DirCount;
-        state.DirList[state.DirCount] = ListName(entry.name);
-        state.DirFullNames[state.DirCount] = entry.name;
+      if (entry.name == kParentDirectory) {
+        if (parent_listed) continue;
+        parent_listed = true;
       }
-    } else if (state.FileCount < kMaxListedFiles && PassesFilter(entry.name, filter)) {
-      ++state.FileCount;
-      state.FileList[state.FileCount] = ListName(entry.name);
-      state.FileFullNames[state.FileCount] = entry.name;
+      append(state.DirList, state.DirFullNames, state.DirCount, entry.name);
+    } else if (PassesFilter(entry.name, filter)) {
+      append(state.FileList, state.FileFullNames, state.FileCount, entry.name);
     }
     shell::PollPlayback(tracker);
   }

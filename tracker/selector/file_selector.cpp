@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/host_names.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
@@ -197,7 +197,7 @@ void DrawPathLine(Dialog& dialog) {
   if (right_side <= platform::kScreenColumns)
     screen::PrintAt(tracker, row, right_side, {&kSide, 1});
 
-  const std::string path = platform::Utf8ToCp437(CurrentPath(tracker.selector));
+  const std::string path = platform::HostNameToScreen(CurrentPath(tracker.selector));
   const int length = std::min(static_cast<int>(path.size()), kPathWidth);
   std::string line = path + "\\" + std::string(static_cast<size_t>(kPathWidth - length), ' ');
   const int room = platform::kScreenColumns - column + 1;

@@ -5,13 +5,14 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace wavelorn::selector {
 
-inline constexpr int kDriveLetters = 26;     // A: to Z:, A = 1
-inline constexpr int kMaxListedFiles = 255;  // song files one directory shows
-inline constexpr int kMaxListedDirs = 64;    // subdirectories one directory shows, ".." included
-inline constexpr int kListNameWidth = 12;    // characters of a name in the lists
+inline constexpr int kDriveLetters = 26;   // A: to Z:, A = 1
+inline constexpr int kListNameWidth = 12;  // characters of a name in the lists
+// Entries 1 to this many of each list exist even in an empty directory, as blanks.
+inline constexpr int kBlankListEntries = 15;
 
 // The selector's lists, by number.
 inline constexpr int kFileList = 1;
@@ -28,14 +29,16 @@ struct SelectorState {
   int CurrentDrive = 0;  // 1-26, the drive the selector shows
 
   // 1..FileCount and 1..DirCount: the names as the lists show them, 12 characters wide.
-  // A host name longer than that is shown cut, with a "~" where the cut is.
-  std::array<std::string, kMaxListedFiles + 1> FileList{};
-  std::array<std::string, kMaxListedDirs + 1> DirList{};
+  // A host name longer than that is shown cut, with a "~" where the cut is. The lists
+  // hold whatever a directory holds; entry 0 is unused, and at least entries 1 to
+  // kBlankListEntries exist.
+  std::vector<std::string> FileList;
+  std::vector<std::string> DirList;
   // The whole names behind the list entries, as the host stores them: what a chosen
   // entry opens. Empty behind a placeholder, which is how a placeholder is told apart
   // from a file or directory that happens to carry the same text.
-  std::array<std::string, kMaxListedFiles + 1> FileFullNames{};
-  std::array<std::string, kMaxListedDirs + 1> DirFullNames{};
+  std::vector<std::string> FileFullNames;
+  std::vector<std::string> DirFullNames;
   int FileCount = 0;
   int DirCount = 0;
 

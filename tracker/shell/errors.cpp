@@ -10,15 +10,19 @@ namespace {
 
 constexpr int kFailureExitCode = 1;
 
-void GeneralHandler(Tracker& tracker, int number) {
+void GeneralHandler(Tracker& tracker, int number, std::string_view file_name) {
+  constexpr std::string_view kMessage = "Unknown error occured, number";
   screen::SetColours(tracker, 7, 0);
   tracker.screen().ClearScreen();
-  screen::Print(tracker, "Unknown error occured, number");
+  screen::Print(tracker, kMessage);
   screen::PrintLine(tracker, screen::NumberFormat(number));
   screen::PrintLine(tracker, "Press any key to return to operating system.");
   screen::WaitKey(tracker);
   sound::ResetChip(tracker.opl(), sound::kResetAllStages);
-  EndProgram(kFailureExitCode);
+  // The 50-row screen goes with the program; the message stays on the terminal.
+  std::string message = std::string(kMessage) + " " + std::to_string(number);
+  if (!file_name.empty()) message += " (" + std::string(file_name) + ")";
+  EndProgram(kFailureExitCode, std::move(message));
 }
 
 void FileErrorHandler(Tracker& tracker, int number, int column, const char* message) {
@@ -36,9 +40,11 @@ void FileErrorHandler(Tracker& tracker, int number, int column, const char* mess
 
 void InstallHandler(Tracker& tracker, ErrorHandler handler) { tracker.errors.ErrorTrap = handler; }
 
-void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
+void EndProgram(int exit_code, std::string message) {
+  throw ProgramEnd{exit_code, std::move(message)};
+}
 
-void RaiseError(Tracker& tracker, int number) {
+void RaiseError(Tracker& tracker, int number, std::string_view file_name) {
   switch (tracker.errors.ErrorTrap) {
     case ErrorHandler::kSilentResume:
       return;
@@ -54,7 +60,7 @@ void RaiseError(Tracker& tracker, int number) {
       return;
     case ErrorHandler::kNone:
     case ErrorHandler::kGeneral:
-      GeneralHandler(tracker, number);
+      GeneralHandler(tracker, number, file_name);
   }
 }
 

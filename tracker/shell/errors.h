@@ -3,6 +3,9 @@
 // run-time failure. A failing operation calls RaiseError; when the handler resumes,
 // RaiseError returns and the failed operation is to have no effect.
 
+#include <string>
+#include <string_view>
+
 #include "platform/error_number.h"
 
 namespace wavelorn {
@@ -35,11 +38,15 @@ using enum platform::ErrorNumber;
 // handler of failures may catch it.
 struct ProgramEnd {
   int exit_code = 0;
+  // What to print again once the terminal is back to normal, where the program ended
+  // on a screen that goes away with it (the general handler's message).
+  std::string message;
 };
 
 void InstallHandler(Tracker& tracker, ErrorHandler handler);
 // Hands failure `number` to the current handler. Returns when the handler resumes.
-void RaiseError(Tracker& tracker, int number);
-[[noreturn]] void EndProgram(int exit_code);
+// `file_name`, where a file was involved, goes into the message left on the terminal.
+void RaiseError(Tracker& tracker, int number, std::string_view file_name = {});
+[[noreturn]] void EndProgram(int exit_code, std::string message = {});
 
 }  // namespace wavelorn::shell

@@ -25,7 +25,8 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS] [--midi PORT | --midi list]\n"
+    "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
+    "                [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "                       [--stems DIR]\n"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "                   milliseconds from a key or a row to its sound leaving for the\n"
     "                   sound card, 10 to 250 (default 20); more gives a slow machine\n"
     "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n"
+    "  --colours MODE   the colours to send, for a terminal that claims too little or\n"
+    "                   too much: 24bit, 256, 16 or 8 (also: WAVELORN_COLOURS=MODE)\n"
     "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
     "                   its name); without it, from every MIDI keyboard there is\n"
     "  --midi list      list the MIDI ports\n";
@@ -61,6 +64,7 @@ int ListMidiPorts() {
 }
 
 int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
+                   std::optional<platform::ColourKind> colours,
                    const std::optional<std::string>& midi_port) {
   platform::TextScreen screen;
   std::string error;
@@ -70,7 +74,9 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
     std::cerr << "wavelorn: " << error << '\n';
     return 2;
   }
-  auto terminal = platform::TerminalFrontEnd::Open(screen, error);
+  platform::TerminalOptions options;
+  options.colours = colours;
+  auto terminal = platform::TerminalFrontEnd::Open(screen, error, options);
   if (!terminal) {
     std::cerr << "wavelorn: " << error << '\n';
     return 1;
@@ -94,20 +100,24 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
 
   auto tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
+  std::string last_words;
   try {
     shell::ProgramEntry(*tracker);
   } catch (const shell::ProgramEnd& end) {
     exit_code = end.exit_code;
+    last_words = end.message;
   }
-  std::string size_line;
-  if (screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50)) {
-    size_line = "The terminal must be at least 80x50; this one is " +
-                std::to_string(terminal->terminal_columns()) + "x" +
-                std::to_string(terminal->terminal_rows()) + ".";
+  const bool refused = screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
+  if (refused) {
+    last_words = "The terminal must be at least 80x50; this one is " +
+                 std::to_string(terminal->terminal_columns()) + "x" +
+                 std::to_string(terminal->terminal_rows()) + ".";
   }
   sound->Shutdown();
-  terminal->Shutdown(size_line);
-  if (const auto& warning = sound->startup_warning()) std::cerr << *warning << '\n';
+  terminal->Shutdown(last_words);
+  // A program that never started has no sound to miss.
+  if (const auto& warning = sound->startup_warning(); warning && !refused)
+    std::cerr << *warning << '\n';
   const auto late = platform::audio::LateSoundNote(sound->late_writes(), sound->timing().latency_s);
   if (late) std::cerr << *late << '\n';
   return exit_code;
@@ -141,6 +151,14 @@ int main(int argc, char** argv) {
   if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
     if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
   }
+  std::optional<platform::ColourKind> colours;
+  if (const char* mode = std::getenv("WAVELORN_COLOURS"); mode != nullptr && *mode != '\0') {
+    colours = platform::ParseColourKind(mode);
+    if (!colours) {
+      std::cerr << "wavelorn: WAVELORN_COLOURS wants 24bit, 256, 16 or 8, not " << mode << '\n';
+      return 2;
+    }
+  }
   std::optional<std::string> midi_port;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -152,6 +170,12 @@ int main(int argc, char** argv) {
       }
       midi_port = args[++i];
       if (*midi_port == "list") return ListMidiPorts();
+    } else if (arg == "--colours" || arg == "--colors") {
+      colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
+      if (!colours) {
+        std::cerr << "wavelorn: --colours wants 24bit, 256, 16 or 8\n" << kUsage;
+        return 2;
+      }
     } else if (arg == "--all-waveforms") {
       sound.waveforms_always_enabled = true;
     } else if (arg == "--audio-latency") {
@@ -164,5 +188,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(sound, midi_port);
+  return RunInteractive(sound, colours, midi_port);
 }

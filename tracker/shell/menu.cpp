@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/host_names.h"
 #include "song/commands/commands.h"
 #include "tracker/instruments/instrument_library.h"
 #include "tracker/instruments/instruments_editor.h"
@@ -43,7 +44,7 @@ void PrintCentredLine(Tracker& tracker, int row, const std::string& label,
 std::string DisplayName(const std::string& file_name) {
   const size_t slash = file_name.rfind('\\');
   if (slash == std::string::npos) return {};
-  return file_name.substr(slash + 1, 12);
+  return platform::HostNameToScreen(file_name.substr(slash + 1)).substr(0, 12);
 }
 
 void Redraw(Tracker& tracker) {
