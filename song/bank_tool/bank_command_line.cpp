@@ -65,6 +65,16 @@ bool ReadLibrary(platform::HostFileSystem& files, Library& library, std::ostream
   return true;
 }
 
+// The library of `directory` for a command that has nothing to do without one.
+bool ReadExistingLibrary(const std::string& directory, const char* command, Library& library,
+                         std::ostream& err) {
+  platform::HostFileSystem files(platform::HostFileSystem::DefaultDrives(), directory);
+  if (!ReadLibrary(files, library, err)) return false;
+  if (library.exists) return true;
+  err << "wavelorn bank " << command << ": there is no " << song::kBankFileName << " here\n";
+  return false;
+}
+
 int WriteWhole(platform::HostFileSystem& files, const std::string& name,
                const std::vector<uint8_t>& bytes) {
   std::unique_ptr<platform::FileWriter> writer;
@@ -173,13 +183,8 @@ int Export(const std::vector<std::string>& args, const std::string& directory, s
     err << "wavelorn bank export: name one directory\n";
     return 2;
   }
-  platform::HostFileSystem files(platform::HostFileSystem::DefaultDrives(), directory);
   Library library;
-  if (!ReadLibrary(files, library, err)) return 1;
-  if (!library.exists) {
-    err << "wavelorn bank export: there is no " << song::kBankFileName << " here\n";
-    return 1;
-  }
+  if (!ReadExistingLibrary(directory, "export", library, err)) return 1;
   const std::string target = HostName(directory, args[0]);
   std::error_code failure;
   fs::create_directories(target, failure);
@@ -211,13 +216,8 @@ int List(const std::vector<std::string>& args, const std::string& directory, std
     err << kUsage;
     return 2;
   }
-  platform::HostFileSystem files(platform::HostFileSystem::DefaultDrives(), directory);
   Library library;
-  if (!ReadLibrary(files, library, err)) return 1;
-  if (!library.exists) {
-    err << "wavelorn bank list: there is no " << song::kBankFileName << " here\n";
-    return 1;
-  }
+  if (!ReadExistingLibrary(directory, "list", library, err)) return 1;
   const song::InstrumentBank& bank = *library.bank;
   out << song::kBankFileName << ": " << bank.BankCount
       << (bank.BankCount == 1 ? " instrument\n" : " instruments\n");
