@@ -7,7 +7,9 @@
 //   12-14 modulators of channels 6-8, 15-17 their carriers.
 // The register offset of a slot is 8 * (s / 6) + s % 6.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,16 @@ inline constexpr int kChannelCount = 9;
 constexpr int ModulatorSlot(int channel) { return (channel / 3) * 6 + channel % 3; }
 constexpr int CarrierSlot(int channel) { return ModulatorSlot(channel) + 3; }
 
+// The last slot of the pass: channel 8's carrier, the top cymbal in rhythm mode. The die
+// makes its output heard a sample after the slot's pass, like the other carriers of
+// channels 6-8, but a 0xBD write reaches that slot while the pass before is still on it,
+// so the cymbal's key bit acts a pass early. We run this slot one sample behind the
+// others: in sample n it computes its pass n-1 (with that pass's counters, registers and
+// modulator output), which the key written before n can still reach, and its output goes
+// straight into sample n. Everything else it receives one sample later than the other
+// slots do.
+inline constexpr int kLaggingSlot = CarrierSlot(8);
+
 enum EnvelopeState : uint8_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3 };
 
 inline constexpr uint32_t kPhaseMask = (1u << 19) - 1;
@@ -32,20 +44,23 @@ inline constexpr uint32_t kSilentLevel = 504;
 // Rate indices from here up have the high part 15 (instant attack, no attack steps).
 inline constexpr uint8_t kInstantRateIndex = 60;
 
-// The per-sample state of all slots, one array per field, padded so that the passes
-// over every slot run as whole vectors. Lanes 18-23 are never heard.
+// The per-sample state of all slots, one array per field, padded so that the silent
+// shortcut's passes over every slot run as whole vectors. Lanes 18-23 are never heard.
 inline constexpr int kLanes = 24;
 
 struct SlotLanes {
   alignas(16) std::array<uint32_t, kLanes> phase{};      // 19-bit phase accumulator
   alignas(16) std::array<uint32_t, kLanes> increment{};  // per sample, vibrato included
-  // Mask applied to the phase before this sample's increment: 0 on a retrigger.
-  alignas(16) std::array<uint32_t, kLanes> keep_phase{};
-  alignas(16) std::array<int32_t, kLanes> audible{};  // all ones unless the envelope is silent
-  alignas(16) std::array<uint16_t, kLanes> level{};   // envelope level, 0..511
+  // All ones when the output enters the sum: unless the envelope is silent, and also from
+  // silence in the sample of a restart (a key on in release).
+  alignas(16) std::array<int32_t, kLanes> audible{};
+  alignas(16) std::array<uint16_t, kLanes> level{};             // envelope level, 0..511
   alignas(16) std::array<uint16_t, kLanes> attenuation_base{};  // 4 * TL + key-scale attenuation
   alignas(16) std::array<uint16_t, kLanes> am_mask{};           // 0xFFFF when tremolo applies
-  alignas(16) std::array<uint8_t, kLanes> current_rate{};       // rate index of the present state
+  // 8 x the total attenuation (level, base and tremolo, clamped at 511): what an output
+  // adds to its log value. Kept by UpdateAttenuation8 whenever one of its parts changes.
+  alignas(16) std::array<uint16_t, kLanes> attenuation8{};
+  alignas(16) std::array<uint8_t, kLanes> current_rate{};  // rate index of the present state
   // Nonzero when the envelope may change this sample even without a rate step: attack,
   // a key that disagrees with the state, decay at the sustain level, a silent level not
   // yet forced to 511. Kept by RefreshEnvelopeFlags.
@@ -60,9 +75,10 @@ struct Slot {
   std::array<uint8_t, 4> rate{};   // effective rate index by envelope state
   uint8_t sustain_level = 0;       // compared with level >> 4
   const uint16_t* wave = nullptr;  // Tables::wave row of the stored waveform
-  uint8_t feedback_shift = 0;      // 9 - FB, for FB != 0
-  int32_t feedback_mask = 0;       // all ones when FB != 0
-  int32_t out_prev1 = 0;           // own output one and two samples ago (feedback)
+  // 2^(FB + 7), or 0 for FB 0: the feedback (sum of the last two outputs) >> (9 - FB)
+  // is that sum times this >> 16.
+  int32_t feedback_multiplier = 0;
+  int32_t out_prev1 = 0;  // own output one and two samples ago (feedback)
   int32_t out_prev2 = 0;
   int32_t connection_mask = 0;  // all ones when CON (as this slot sees it) is 1
   bool vibrato = false;
@@ -79,6 +95,70 @@ struct Slot {
   bool rhythm_key = false;  // the 0xBD key bit that drives this slot
 
   bool operator==(const Slot&) const = default;
+};
+
+// The part of a register write that acts `stage` samples after the bus delivered it.
+struct LatePart {
+  uint64_t sample = 0;  // the sample before which it acts
+  uint8_t reg = 0;
+  uint8_t value = 0;
+  uint8_t stage = 0;
+
+  bool operator==(const LatePart&) const = default;
+};
+
+// The envelope counter: parity, the 18-bit counter, and Z and Q latched from it (what
+// the step of each rate depends on; see EnvelopeStep in tables.cpp).
+struct EnvelopeCounter {
+  static constexpr uint32_t kMask = (1u << 18) - 1;
+
+  uint32_t parity = 0;
+  uint32_t counter = 0;
+  // When the counter wraps, the die keeps the overflow and adds it in the following step,
+  // so the value after 0 is 2: this is that overflow, waiting.
+  uint32_t carry = 0;
+  uint32_t z = 0;
+  uint32_t q = 0;
+
+  // As an index into Tables::envelope_step.
+  int State() const {
+    return EnvelopeCounterIndex(static_cast<int>(parity), static_cast<int>(z), static_cast<int>(q));
+  }
+
+  // Latches Z and Q from the counter, as the samples with parity 1 read it.
+  void Latch() {
+    z = (counter & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(counter)) : 0;
+    q = counter & 3;
+  }
+
+  // Moves the counter on by `moves` steps (fewer than 2^18), each step as the die makes
+  // it: one up, and one more in the step after a wrap to 0.
+  void Step(uint32_t moves) {
+    if (moves == 0) return;
+    // A carry waiting is only ever on a counter of 0, so this cannot wrap twice.
+    uint32_t next = counter + carry + moves;
+    carry = 0;
+    if (next > kMask) {
+      next &= kMask;
+      if (next == 0) {
+        carry = 1;  // the wrap was the last step: its carry goes into the next one
+      } else {
+        ++next;
+      }
+    }
+    counter = next;
+  }
+
+  // One sample: the samples with parity 1 read the counter and move it on.
+  void Advance() {
+    if (parity) {
+      Latch();
+      Step(1);
+    }
+    parity ^= 1;
+  }
+
+  bool operator==(const EnvelopeCounter&) const = default;
 };
 
 struct Timer {
@@ -108,11 +188,7 @@ struct ChipState {
   Timer timer2;
   uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
 
-  // Envelope counter (see the envelope rules): parity, counter, latched Z and Q.
-  uint32_t eg_parity = 0;
-  uint32_t eg_counter = 0;
-  uint32_t eg_z = 0;
-  uint32_t eg_q = 0;
+  EnvelopeCounter eg;
 
   // LFOs: tremolo position steps every 64 samples through 210 positions; vibrato has
   // eight positions of 1024 samples.
@@ -120,14 +196,14 @@ struct ChipState {
   uint32_t tremolo_position = 0;
   uint16_t am_value = 0;
   uint32_t vibrato_counter = 0;
-  uint32_t vibrato_position = 0;
+  uint32_t vibrato_position = 0;  // as every slot but the lagging one sees it
 
   uint32_t noise = 0;  // 23-bit LFSR as the hi-hat's slot of this sample reads it
 
-  // What the rhythm voices see of the previous sample.
+  // What the lagging slot sees of the previous sample: the hi-hat's phase and the shared
+  // counters.
   uint32_t hh_previous_phase10 = 0;
-  uint32_t tc_previous_phase10 = 0;
-  const uint8_t* previous_steps = nullptr;
+  int previous_counter_state = 0;  // index into Tables::envelope_step
   uint16_t previous_am_value = 0;
   uint8_t previous_csm_key = 0;
 
@@ -136,22 +212,33 @@ struct ChipState {
   uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
 
   BusQueue bus;
-  // A write reaches some parts of the chip one sample after the others; this is it,
-  // waiting for its late part.
-  PendingWrite late_write;
-  bool has_late_write = false;
+  // A write reaches some parts of the chip one or two samples after the others: these are
+  // its parts still to come, oldest write first (a write is followed by at most two, and
+  // writes are more than a sample apart).
+  std::array<LatePart, 4> late_parts{};
+  size_t late_part_count = 0;
 
   // Field by field: what the chip's tests compare two chips by.
   bool operator==(const ChipState&) const = default;
 };
 
-// The envelope step per rate index for the envelope counter as it stands.
-inline const uint8_t* EnvelopeSteps(const ChipState& chip) {
-  return chip.tables
-      ->envelope_step[EnvelopeCounterIndex(static_cast<int>(chip.eg_parity),
-                                           static_cast<int>(chip.eg_z),
-                                           static_cast<int>(chip.eg_q))]
-      .data();
+// The attenuation lane of a slot after its level, base, AM bit or the tremolo changed.
+// The lagging slot sees the tremolo of the previous sample.
+inline void UpdateAttenuation8(ChipState& chip, int i) {
+  SlotLanes& lanes = chip.lanes;
+  const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
+  const uint32_t sum = lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]);
+  lanes.attenuation8[i] = static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+}
+
+// The phase offset a modulator's feedback gives, from its last two outputs.
+inline int32_t Feedback(const Slot& slot, int32_t prev1, int32_t prev2) {
+  return ((prev1 + prev2) * slot.feedback_multiplier) >> 16;
+}
+
+// The vibrato position a slot sees: the lagging slot sees the previous sample's.
+inline uint32_t VibratoPosition(const ChipState& chip, int slot) {
+  return slot == kLaggingSlot ? ((chip.vibrato_counter - 1) & 8191) >> 10 : chip.vibrato_position;
 }
 
 inline int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1); }
@@ -164,10 +251,9 @@ inline int32_t RhythmRing(uint32_t hh, uint32_t tc) {
 
 // Register decoding (registers.cpp).
 void ResetState(ChipState& chip);
-enum class WritePart { kEarly, kLate };
-// Applies the part of a write that acts now (kEarly, at the sample the bus delivers it)
-// or one sample later (kLate). For kEarly, returns whether a late part follows.
-bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part);
+// Applies the part of a write that acts `stage` (0, 1 or 2) samples after the bus
+// delivered it. For stage 0, returns the later stages that have a part: bit k for stage k.
+uint8_t ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, int stage);
 void UpdateIncrement(ChipState& chip, int slot);
 // The tremolo attenuation after its position or depth changed.
 void UpdateTremolo(ChipState& chip);
@@ -179,6 +265,13 @@ void RefreshEnvelopeFlags(ChipState& chip, int slot);
 // The sample loop (render.cpp): `count` samples of the accumulator saturated to 16
 // bits, or of the DAC's output when `dac`. No register write lands within them.
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
+
+// The free-running counters (counters.cpp). AdvanceCounters moves the envelope counter,
+// the LFOs and the timers on by `count` samples (not the noise); a CSM key pulse follows
+// only from an overflow in the last of them, so runs in CSM mode end at an overflow.
+void AdvanceCounters(ChipState& chip, size_t count);
+// Samples until timer 1 next overflows, that sample included.
+uint64_t SamplesToTimer1Overflow(const ChipState& chip);
 
 // Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
 // change before a register write, and nothing of the previous sample still sounds, so

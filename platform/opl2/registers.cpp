@@ -6,6 +6,8 @@
 // operator registers act one sample later, and so does FB on channels 0-5. The
 // modulators of channels 0-2 take the channel registers (key, F-number, block, CON)
 // one sample later than every other operator: the chip's skew of those three channels.
+// The lagging slot (channel 8's carrier, see chip_state.h) runs a sample behind, so it
+// takes all of these one sample later again, except the top cymbal's key bit of 0xBD.
 
 #include <algorithm>
 
@@ -74,6 +76,7 @@ void UpdateAttenuation(ChipState& chip, int s) {
   const int shift = kKeyScaleShift[slot.reg40 >> 6];
   const int key_scale = shift == 8 ? 0 : (4 * base) >> shift;
   chip.lanes.attenuation_base[s] = static_cast<uint16_t>(4 * (slot.reg40 & 0x3F) + key_scale);
+  UpdateAttenuation8(chip, s);
 }
 
 void UpdateKey(ChipState& chip, int s) {
@@ -108,8 +111,7 @@ void WriteFrequencyHigh(ChipState& chip, int s, uint8_t value) {
 
 void WriteFeedback(Slot& slot, uint8_t value) {
   const int feedback = (value >> 1) & 7;
-  slot.feedback_shift = static_cast<uint8_t>(9 - feedback);
-  slot.feedback_mask = feedback == 0 ? 0 : -1;
+  slot.feedback_multiplier = feedback == 0 ? 0 : 1 << (feedback + 7);
 }
 
 void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
@@ -118,6 +120,7 @@ void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
     case 0x20:
       slot.reg20 = value;
       chip.lanes.am_mask[s] = (value & 0x80) ? 0xFFFF : 0;
+      UpdateAttenuation8(chip, s);
       slot.vibrato = (value & 0x40) != 0;
       UpdateIncrement(chip, s);
       UpdateRates(chip, s);
@@ -143,43 +146,48 @@ void WriteOperator(ChipState& chip, int s, int base, uint8_t value) {
   }
 }
 
-// The channel registers A0-A8, B0-B8, C0-C8 (and their aliases). Returns whether part
-// of the write is still to come a sample later.
-bool WriteChannel(ChipState& chip, int group, int channel, uint8_t value, WritePart part,
-                  bool late_alias) {
+constexpr uint8_t StageBit(int stage) { return static_cast<uint8_t>(1u << stage); }
+
+// The channel registers A0-A8, B0-B8, C0-C8 (and their aliases): the part of the write
+// for `stage`. At stage 0, returns the later stages that have a part.
+uint8_t WriteChannel(ChipState& chip, int group, int channel, uint8_t value, int stage,
+                     bool late_alias) {
   const int modulator = ModulatorSlot(channel);
   const int carrier = CarrierSlot(channel);
-  // The modulators of channels 0-2 take the channel registers a sample late. CON routes
-  // the modulator's output (to the carrier's phase or to the sum) at the modulator's
-  // slot, so on those channels both of its effects come late.
-  bool skewed = channel < 3;
-  bool feedback_late = channel < 6;
-  bool early = part == WritePart::kEarly;
+  int modulator_stage = channel < 3 ? 1 : 0;  // the skew
+  int carrier_stage = carrier == kLaggingSlot ? 1 : 0;
+  int feedback_stage = channel < 6 ? 1 : 0;
+  // CON routes the modulator's output (to the carrier's phase or to the sum) at the
+  // modulator's slot, so on channels 0-2 both of its effects come late; the lagging
+  // carrier takes it with the modulator output of the sample before.
+  int carrier_connection_stage = std::max(modulator_stage, carrier_stage);
   if (late_alias) {
-    if (early) return true;
-    early = true;  // the whole write, one sample late
-    skewed = false;
-    feedback_late = false;
+    // The whole write, one sample late, on both operators alike.
+    modulator_stage = carrier_stage = feedback_stage = carrier_connection_stage = 1;
   }
+  uint8_t stages = 0;
   switch (group) {
     case 0xA0:
-      if (early) WriteFrequencyLow(chip, carrier, value);
-      if (early != skewed) WriteFrequencyLow(chip, modulator, value);
-      return early && skewed;
+      if (stage == carrier_stage) WriteFrequencyLow(chip, carrier, value);
+      if (stage == modulator_stage) WriteFrequencyLow(chip, modulator, value);
+      stages = StageBit(carrier_stage) | StageBit(modulator_stage);
+      break;
     case 0xB0:
-      if (early) WriteFrequencyHigh(chip, carrier, value);
-      if (early != skewed) WriteFrequencyHigh(chip, modulator, value);
-      return early && skewed;
+      if (stage == carrier_stage) WriteFrequencyHigh(chip, carrier, value);
+      if (stage == modulator_stage) WriteFrequencyHigh(chip, modulator, value);
+      stages = StageBit(carrier_stage) | StageBit(modulator_stage);
+      break;
     case 0xC0:
-      if (early != skewed) {
-        WriteConnection(chip.slots[carrier], value);
-        WriteConnection(chip.slots[modulator], value);
-      }
-      if (early != feedback_late) WriteFeedback(chip.slots[modulator], value);
-      return early && (skewed || feedback_late);
+      if (stage == carrier_connection_stage) WriteConnection(chip.slots[carrier], value);
+      if (stage == modulator_stage) WriteConnection(chip.slots[modulator], value);
+      if (stage == feedback_stage) WriteFeedback(chip.slots[modulator], value);
+      stages =
+          StageBit(carrier_connection_stage) | StageBit(modulator_stage) | StageBit(feedback_stage);
+      break;
     default:
-      return false;
+      break;
   }
+  return stage == 0 ? static_cast<uint8_t>(stages & ~StageBit(0)) : 0;
 }
 
 void WriteTimerControl(ChipState& chip, uint8_t value) {
@@ -210,10 +218,13 @@ void WriteRhythm(ChipState& chip, uint8_t value) {
   s[CarrierSlot(7)].rhythm_key = (value & 0x08) != 0;    // SD
   s[ModulatorSlot(8)].rhythm_key = (value & 0x04) != 0;  // TOM
   s[CarrierSlot(8)].rhythm_key = (value & 0x02) != 0;    // TC
+  // The keys reach every slot now, the lagging one included: for it that is a pass early.
   for (int i = 0; i < kSlotCount; ++i) UpdateKey(chip, i);
   if (vibrato_deep != chip.vibrato_deep) {
     chip.vibrato_deep = vibrato_deep;
-    for (int i = 0; i < kSlotCount; ++i) UpdateIncrement(chip, i);
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (i != kLaggingSlot) UpdateIncrement(chip, i);
+    }
   }
 }
 
@@ -226,7 +237,7 @@ void UpdateIncrement(ChipState& chip, int s) {
     // Offset by vibrato position: 0, +r/2, +r, +r/2, 0, -r/2, -r, -r/2 (deep), each halved
     // again when shallow; r is the top three F-number bits.
     const int r = (fnumber >> 7) & 7;
-    const uint32_t position = chip.vibrato_position;
+    const uint32_t position = VibratoPosition(chip, s);
     const int shallow = chip.vibrato_deep ? 0 : 1;
     int offset = 0;
     if (position & 3) offset = (position & 1) ? r >> (1 + shallow) : r >> shallow;
@@ -242,6 +253,7 @@ void UpdateTremolo(ChipState& chip) {
   const uint32_t p = chip.tremolo_position;
   const uint32_t triangle = p < 105 ? p : 210 - p;
   chip.am_value = static_cast<uint16_t>(chip.am_deep ? triangle >> 2 : triangle >> 4);
+  for (int i = 0; i < kSlotCount; ++i) UpdateAttenuation8(chip, i);
 }
 
 void ResetState(ChipState& chip) {
@@ -254,48 +266,50 @@ void ResetState(ChipState& chip) {
   chip.options = options;
   chip.tables = tables;
   chip.lanes.level.fill(static_cast<uint16_t>(kMaxLevel));
-  chip.lanes.keep_phase.fill(kPhaseMask);
   for (int i = 0; i < kSlotCount; ++i) {
     chip.slots[i].wave = tables->wave[0].data();
     WriteFeedback(chip.slots[i], 0);
     UpdateRates(chip, i);  // also the envelope flags
+    UpdateAttenuation8(chip, i);
   }
   // Where the free-running counters stand at sample 0 after a reset.
-  chip.eg_parity = 1;
-  chip.eg_counter = 2;
-  chip.eg_z = 1;
-  chip.eg_q = 1;
+  chip.eg = EnvelopeCounter{.parity = 1, .counter = 2, .carry = 0, .z = 1, .q = 1};
   chip.tremolo_sub = 5;
   chip.vibrato_counter = 6;
   chip.noise = kNoiseAtSampleZero;
   // The sample before sample 0, as far as the top cymbal looks back to it.
-  chip.previous_steps = tables->envelope_step[EnvelopeCounterIndex(0, 1, 1)].data();
+  chip.previous_counter_state = EnvelopeCounterIndex(0, 1, 1);
 }
 
-bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {
-  const bool early = part == WritePart::kEarly;
+uint8_t ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, int stage) {
   if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
     const int base = reg & 0xE0;
     const int slot = SlotForOffset(reg & 0x1F);
-    if (slot == kNoSlot) return false;
-    if (early) {
+    if (slot == kNoSlot) return 0;
+    const int operator_stage = slot == kLaggingSlot ? 2 : 1;
+    if (stage == 0) {
       // The waveform register's write strobe is gated by WSE at the time of the write:
       // a dropped write is lost, and the stored waveform stays.
       const bool gated =
           base == 0xE0 && !chip.waveform_select && !chip.options.waveforms_always_enabled;
-      return !gated;
+      return gated ? 0 : StageBit(operator_stage);
     }
-    WriteOperator(chip, slot, base, value);
-    return false;
+    if (stage == operator_stage) WriteOperator(chip, slot, base, value);
+    return 0;
   }
   if (reg >= 0xA0 && reg < 0xD0 && reg != 0xBD) {
     const int channel = kChannelForNibble[reg & 0x0F];
-    if (channel < 0) return false;
+    if (channel < 0) return 0;
     const int nibble = reg & 0x0F;
     const bool late_alias = nibble >= kFirstLateAlias && nibble <= kLastLateAlias;
-    return WriteChannel(chip, reg & 0xF0, channel, value, part, late_alias);
+    return WriteChannel(chip, reg & 0xF0, channel, value, stage, late_alias);
   }
-  if (!early) return false;
+  if (stage != 0) {
+    // The lagging slot's part of the global registers that reach into the slots.
+    if (reg == 0x08) UpdateRates(chip, kLaggingSlot);
+    if (reg == 0xBD) UpdateIncrement(chip, kLaggingSlot);
+    return 0;
+  }
   switch (reg) {
     case 0x01:  // only WSE is modelled; the LSI test bits must stay 0 in use
       chip.waveform_select = (value & 0x20) != 0;
@@ -312,15 +326,17 @@ bool ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, WritePart part) {
     case 0x08:
       chip.csm = (value & 0x80) != 0;
       chip.note_select = (value & 0x40) != 0;
-      for (int i = 0; i < kSlotCount; ++i) UpdateRates(chip, i);
-      break;
+      for (int i = 0; i < kSlotCount; ++i) {
+        if (i != kLaggingSlot) UpdateRates(chip, i);
+      }
+      return StageBit(1);
     case 0xBD:
       WriteRhythm(chip, value);
-      break;
+      return StageBit(1);
     default:
       break;
   }
-  return false;
+  return 0;
 }
 
 }  // namespace wavelorn::opl2::detail

@@ -1,9 +1,13 @@
-// The sample loop: envelopes, phases, operators, the mix and the free-running counters.
+// The sample loop: operators, the mix, the envelopes and the free-running counters.
 //
-// One sample first runs the envelopes and phases of all eighteen slots (attenuation and
-// phase as whole vectors over the padded lanes, the envelope step only where one is
-// due), then the operators channel by channel, unrolled at compile time, then the mix
-// and the counters.
+// Samples are rendered in runs within which no register write lands and neither LFO
+// steps, so all that changes in a channel within a run is its phases, its feedback
+// history and now and then an envelope. The channels are rendered three at a time,
+// sample after sample of the run, with their state held in locals: the three feedback
+// chains overlap, and nothing is read again from the chip unless an envelope moves.
+// What the envelope steps need of the shared counters is worked out for each sample of
+// the run before, and the counters are advanced after, in one go. In rhythm mode the
+// five voices of channels 6-8 are rendered sample by sample from the chip's state.
 
 #include <algorithm>
 #include <bit>
@@ -19,36 +23,78 @@ namespace {
 constexpr int kHiHatNoiseBit = 22;
 constexpr int kSnareNoiseBit = 19;
 
+constexpr int kBassDrumModulator = ModulatorSlot(6);
+constexpr int kBassDrumCarrier = CarrierSlot(6);
 constexpr int kHiHatSlot = ModulatorSlot(7);
 constexpr int kSnareSlot = CarrierSlot(7);
 constexpr int kTomSlot = ModulatorSlot(8);
 constexpr int kCymbalSlot = CarrierSlot(8);
+static_assert(kCymbalSlot == kLaggingSlot);
+
+// Longest run; a sounding chip is looked at again after it, so that the rest of a block
+// after a note has died away takes the silent shortcut.
+constexpr size_t kMaxRunSamples = 64;
+constexpr uint32_t kTremoloStepSamples = 64;
+constexpr uint32_t kVibratoStepSamples = 1024;
 
 // The shared counters as the slots of one sample see them.
 struct Frame {
   const uint8_t* steps;  // envelope step per rate index
-  uint16_t am;           // tremolo attenuation
+  uint64_t due;          // the rate indices that step at all (a bit each)
   uint8_t csm_key;
 };
 
-// What the envelope and phase passes leave for the operators.
-struct SlotSample {
-  alignas(16) std::array<uint32_t, kLanes> phase10;       // this sample's 10-bit phase
-  alignas(16) std::array<uint16_t, kLanes> attenuation8;  // 8 x total attenuation (0..511)
-  alignas(16) std::array<int32_t, kLanes> audible;        // all ones if the output enters the sum
+// The shared counters over a run: entry 0 is the sample before the run (what the
+// lagging slot sees in the first one), entry k + 1 is sample k of the run.
+struct RunFrames {
+  std::array<uint64_t, kMaxRunSamples + 1> due;       // Tables::envelope_due
+  std::array<uint8_t, kMaxRunSamples + 1> state;      // envelope counter state
+  std::array<uint8_t, kMaxRunSamples + 1> csm_key{};  // a key pulse only ever in 0 or 1
+
+  Frame At(const Tables& tables, size_t i) const {
+    return Frame{tables.envelope_step[state[i]].data(), due[i], csm_key[i]};
+  }
 };
 
-// 8 x the total attenuation, clamped at 511. The sum stays far below 2^15, so it is
-// done in 16 bits (which lets the pass over all slots run as 16-bit vectors).
-inline uint16_t Attenuation8(const SlotLanes& lanes, int i, uint16_t am) {
-  const auto sum =
-      static_cast<int16_t>(lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]));
-  return static_cast<uint16_t>(std::min<int16_t>(sum, int16_t{kMaxLevel}) << 3);
+void BuildFrames(const ChipState& chip, size_t n, RunFrames& frames) {
+  const Tables& tables = *chip.tables;
+  auto set = [&](size_t i, int state, uint8_t csm_key) {
+    frames.state[i] = static_cast<uint8_t>(state);
+    frames.due[i] = tables.envelope_due[state];
+    frames.csm_key[i] = csm_key;
+  };
+  set(0, chip.previous_counter_state, chip.previous_csm_key);
+  EnvelopeCounter eg = chip.eg;
+  set(1, eg.State(), chip.csm_key);
+  for (size_t k = 1; k < n; ++k) {
+    eg.Advance();
+    set(k + 1, eg.State(), 0);
+  }
 }
 
-// The full envelope step for one slot, for the samples where something may change. The
-// output of this sample uses the level from before the step.
-void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
+// The samples to render in one run: up to the next tremolo or vibrato step (the lagging
+// slot's vibrato steps a sample after the others'), and up to the timer overflow that
+// gives a CSM key pulse. A sample with a key pulse, and one in which the lagging slot
+// still sees the tremolo value from before a step, is a run of its own.
+size_t RunLength(const ChipState& chip, size_t count) {
+  if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.previous_am_value != chip.am_value) {
+    return 1;
+  }
+  size_t n = std::min<size_t>({count, kMaxRunSamples, kTremoloStepSamples - chip.tremolo_sub});
+  const uint32_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
+  const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
+                                 : into_step == 0                  ? 1
+                                                  : kVibratoStepSamples + 1 - into_step;
+  n = std::min<size_t>({n, kVibratoStepSamples - into_step, to_lagging_step});
+  if (chip.csm && chip.timer1.running) {
+    n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip)));
+  }
+  return n;
+}
+
+// The full envelope step for one slot, for the samples where something may change. It
+// runs after this sample's output, which used the level from before the step.
+void StepEnvelope(ChipState& chip, int i, const Frame& frame) {
   Slot& slot = chip.slots[i];
   SlotLanes& lanes = chip.lanes;
   const uint32_t level = lanes.level[i];
@@ -63,8 +109,8 @@ void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
   if (retrigger) {
     if (rate >= kInstantRateIndex) next = 0;
     next_state = kAttack;
-    out.audible[i] = -1;      // a restarted operator is in the sum even from silence
-    lanes.keep_phase[i] = 0;  // and its phase starts again from zero after this sample
+    // The phase starts again from zero: the next sample is one increment on.
+    lanes.phase[i] = lanes.increment[i] & kPhaseMask;
   } else if (state == kAttack) {
     if (level == 0) {
       next_state = kDecay;
@@ -87,80 +133,225 @@ void StepEnvelope(ChipState& chip, int i, const Frame& frame, SlotSample& out) {
   lanes.level[i] = static_cast<uint16_t>(next & kMaxLevel);
   slot.state = next_state;
   RefreshEnvelopeFlags(chip, i);
+  UpdateAttenuation8(chip, i);
 }
 
-template <int kSlot>
-inline void CheckEnvelope(ChipState& chip, const Frame& frame, SlotSample& out) {
+inline bool EnvelopeMayMove(const ChipState& chip, int i, const Frame& frame) {
   const SlotLanes& lanes = chip.lanes;
-  if ((frame.steps[lanes.current_rate[kSlot]] | lanes.attention[kSlot] | frame.csm_key) != 0) {
-    StepEnvelope(chip, kSlot, frame, out);
-  }
+  return (frame.steps[lanes.current_rate[i]] | lanes.attention[i] | frame.csm_key) != 0;
 }
 
-// Envelopes and phases of every slot for this sample. The top cymbal of rhythm mode
-// runs on the previous sample's shared counters.
-inline void RunSlots(ChipState& chip, const Frame& frame, const Frame& cymbal_frame,
-                     SlotSample& out) {
-  SlotLanes& lanes = chip.lanes;
-  for (int i = 0; i < kLanes; ++i) out.attenuation8[i] = Attenuation8(lanes, i, frame.am);
-  out.attenuation8[kCymbalSlot] = Attenuation8(lanes, kCymbalSlot, cymbal_frame.am);
-  for (int i = 0; i < kLanes; ++i) out.audible[i] = lanes.audible[i];
-  // Most slots in most samples take no envelope step and change nothing.
-  [&]<int... kSlot>(std::integer_sequence<int, kSlot...>) {
-    (CheckEnvelope<kSlot>(chip, kSlot == kCymbalSlot ? cymbal_frame : frame, out), ...);
-  }
-  (std::make_integer_sequence<int, kSlotCount>{});
-  for (int i = 0; i < kLanes; ++i) {
-    const uint32_t phase = lanes.phase[i];
-    out.phase10[i] = phase >> 9;
-    lanes.phase[i] = ((phase & lanes.keep_phase[i]) + lanes.increment[i]) & kPhaseMask;
-    lanes.keep_phase[i] = kPhaseMask;
-  }
+// Whether a slot's output is in the sum in the first sample of a run. A CSM key pulse
+// restarts every envelope in release, and a restarted operator is in the sum of that
+// sample even from silence.
+int32_t AudibleAtStart(const ChipState& chip, int i, const RunFrames& frames) {
+  const uint8_t pulse = frames.csm_key[i == kLaggingSlot ? 0 : 1];
+  const bool restart = pulse != 0 && chip.slots[i].state == kRelease;
+  return chip.lanes.audible[i] | (restart ? -1 : 0);
 }
 
 // The operator output: log-sine and sign from the wave table, then attenuation and the
 // exponent in one lookup.
 inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10,
-                      uint32_t attenuation8) {
-  return tables.output[wave[phase10 & 1023] + attenuation8];
+                      size_t attenuation8) {
+  return tables.output[size_t{wave[phase10 & 1023]} + attenuation8];
 }
 
-// The modulator of a melodic channel, with its own feedback.
-inline int32_t ModulatorOutput(const Tables& tables, Slot& mod, const SlotSample& in, int index) {
-  const int32_t feedback =
-      ((mod.out_prev1 + mod.out_prev2) >> mod.feedback_shift) & mod.feedback_mask;
-  const int32_t out = Output(tables, mod.wave, in.phase10[index] + static_cast<uint32_t>(feedback),
-                             in.attenuation8[index]);
-  mod.out_prev2 = mod.out_prev1;
-  mod.out_prev1 = out;
-  return out;
+// What an envelope gives an operator within a run, changed only by an envelope step.
+struct OperatorLevel {
+  size_t attenuation8;
+  int32_t sum_mask;    // all ones when the output enters the sum
+  uint64_t rate_bit;   // the present rate index, as a bit against Frame::due
+  uint64_t attention;  // nonzero when the envelope may move without a rate step
+};
+
+OperatorLevel LoadLevel(const ChipState& chip, int i, int32_t audible) {
+  const SlotLanes& lanes = chip.lanes;
+  return OperatorLevel{lanes.attenuation8[i], audible, uint64_t{1} << lanes.current_rate[i],
+                       lanes.attention[i]};
 }
 
-// One two-operator channel. The carriers of channels 6-8 reach the output one sample
-// after everything else.
+// A carrier's output only ever enters the sum, so one that is out of it plays a wave of
+// true zeros instead of being masked.
+const uint16_t* CarrierWave(const ChipState& chip, int i, int32_t audible) {
+  return audible != 0 ? chip.slots[i].wave : chip.tables->silent_wave.data();
+}
+
+// One melodic channel's state in locals for a run.
+struct ChannelRun {
+  uint32_t mod_phase;
+  uint32_t mod_increment;
+  uint32_t car_phase;
+  uint32_t car_increment;
+  int32_t prev1;  // the modulator's last two outputs
+  int32_t prev2;
+  int32_t feedback_multiplier;
+  int32_t mod_connection;   // all ones when CON sends the modulator to the sum
+  int32_t modulation_mask;  // all ones when the carrier takes the modulator's output
+  const uint16_t* mod_wave;
+  const uint16_t* car_wave;
+  OperatorLevel mod;
+  OperatorLevel car;
+  uint32_t last_mod_phase10;
+};
+
 template <int kChannel>
-inline void RenderChannel(ChipState& chip, const SlotSample& in, int32_t& now_sum,
-                          int32_t& late_sum) {
+ChannelRun LoadChannel(const ChipState& chip, const RunFrames& frames) {
   constexpr int m = ModulatorSlot(kChannel);
   constexpr int c = CarrierSlot(kChannel);
-  const Tables& tables = *chip.tables;
-  const int32_t mod_out = ModulatorOutput(tables, chip.slots[m], in, m);
+  const SlotLanes& lanes = chip.lanes;
+  const Slot& mod = chip.slots[m];
   const Slot& car = chip.slots[c];
+  ChannelRun ch{};
+  ch.mod_phase = lanes.phase[m];
+  ch.mod_increment = lanes.increment[m];
+  ch.car_phase = lanes.phase[c];
+  ch.car_increment = lanes.increment[c];
+  ch.prev1 = mod.out_prev1;
+  ch.prev2 = mod.out_prev2;
+  ch.feedback_multiplier = mod.feedback_multiplier;
+  ch.mod_connection = mod.connection_mask;
+  ch.modulation_mask = ~car.connection_mask;
+  ch.mod_wave = mod.wave;
+  ch.mod = LoadLevel(chip, m, AudibleAtStart(chip, m, frames) & mod.connection_mask);
+  ch.car = LoadLevel(chip, c, AudibleAtStart(chip, c, frames));
+  ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
+  return ch;
+}
+
+template <int kChannel>
+void StoreChannel(ChipState& chip, const ChannelRun& ch) {
+  constexpr int m = ModulatorSlot(kChannel);
+  constexpr int c = CarrierSlot(kChannel);
+  chip.lanes.phase[m] = ch.mod_phase & kPhaseMask;
+  chip.lanes.phase[c] = ch.car_phase & kPhaseMask;
+  chip.slots[m].out_prev1 = ch.prev1;
+  chip.slots[m].out_prev2 = ch.prev2;
+  if constexpr (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
+}
+
+// An envelope step within a run: the slot's phase goes through the chip (a restart sets
+// it), and the operator takes its new level.
+template <int kSlot>
+[[gnu::noinline]] void StepInRun(ChipState& chip, uint32_t& phase, OperatorLevel& level,
+                                 int32_t connection, const Frame& frame) {
+  chip.lanes.phase[kSlot] = phase & kPhaseMask;
+  StepEnvelope(chip, kSlot, frame);
+  phase = chip.lanes.phase[kSlot];
+  level = LoadLevel(chip, kSlot, chip.lanes.audible[kSlot] & connection);
+}
+
+// Sample k of a run for one melodic channel. The carriers of channels 6-8 reach the
+// output one sample after everything else; the lagging carrier of channel 8 gets there
+// by computing the sample before, from its modulator's output of that sample.
+template <int kChannel, bool kEnvelopes>
+inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const RunFrames& frames,
+                                int32_t& now_sum, int32_t& late_sum) {
+  constexpr int m = ModulatorSlot(kChannel);
+  constexpr int c = CarrierSlot(kChannel);
+  constexpr bool kLagging = c == kLaggingSlot;
+  const Tables& tables = *chip.tables;
+  // The accumulators run on in 32 bits within a run, which wrap as the chip's 19 do
+  // below bit 19; the top bits are cut where they are stored and where a phase is read.
+  const uint32_t mod_phase10 = ch.mod_phase >> 9;
+  const uint32_t car_phase10 = ch.car_phase >> 9;
+  ch.mod_phase += ch.mod_increment;
+  ch.car_phase += ch.car_increment;
+  const int32_t feedback = ((ch.prev1 + ch.prev2) * ch.feedback_multiplier) >> 16;
+  const int32_t mod_out = Output(tables, ch.mod_wave, mod_phase10 + static_cast<uint32_t>(feedback),
+                                 ch.mod.attenuation8);
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
-  const uint32_t modulation = static_cast<uint32_t>(mod_out & ~car.connection_mask);
-  const int32_t car_out = Output(tables, car.wave, in.phase10[c] + modulation, in.attenuation8[c]);
-  now_sum += mod_out & chip.slots[m].connection_mask & in.audible[m];
-  if constexpr (kChannel < 6) {
-    now_sum += car_out & in.audible[c];
+  const int32_t heard = kLagging ? ch.prev1 : mod_out;
+  ch.prev2 = ch.prev1;
+  ch.prev1 = mod_out;
+  const int32_t car_out =
+      Output(tables, ch.car_wave, car_phase10 + static_cast<uint32_t>(heard & ch.modulation_mask),
+             ch.car.attenuation8);
+  now_sum += mod_out & ch.mod.sum_mask;
+  if constexpr (kChannel < 6 || kLagging) {
+    now_sum += car_out;
   } else {
-    late_sum += car_out & in.audible[c];
+    late_sum += car_out;
+  }
+  if constexpr (m == kHiHatSlot) ch.last_mod_phase10 = mod_phase10;
+
+  // The envelopes, after the outputs. The lagging carrier runs on the counters of the
+  // sample before.
+  if constexpr (!kEnvelopes) return;
+  const size_t car_at = kLagging ? k : k + 1;
+  if (((frames.due[k + 1] & ch.mod.rate_bit) | ch.mod.attention | frames.csm_key[k + 1]) != 0) {
+    StepInRun<m>(chip, ch.mod_phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
+  }
+  if (((frames.due[car_at] & ch.car.rate_bit) | ch.car.attention | frames.csm_key[car_at]) != 0) {
+    StepInRun<c>(chip, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
+    ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
   }
 }
 
-template <int... kChannel>
-inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_sum,
-                           int32_t& late_sum, std::integer_sequence<int, kChannel...>) {
-  (RenderChannel<kChannel>(chip, in, now_sum, late_sum), ...);
+// The first sample from k on in which an envelope of the three channels may move, or n.
+inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n, const ChannelRun& a,
+                                 const ChannelRun& b, const ChannelRun& c, bool lagging) {
+  if ((a.mod.attention | a.car.attention | b.mod.attention | b.car.attention | c.mod.attention |
+       c.car.attention | frames.csm_key[0] | frames.csm_key[1]) != 0) {
+    return k;
+  }
+  const uint64_t rates =
+      a.mod.rate_bit | a.car.rate_bit | b.mod.rate_bit | b.car.rate_bit | c.mod.rate_bit;
+  // The lagging carrier reads the counters a sample behind.
+  const uint64_t lagging_rates = lagging ? c.car.rate_bit : 0;
+  const uint64_t same_rates = lagging ? rates : rates | c.car.rate_bit;
+  for (; k < n; ++k) {
+    if (((frames.due[k + 1] & same_rates) | (frames.due[k] & lagging_rates)) != 0) {
+      break;
+    }
+  }
+  return k;
+}
+
+// Three melodic channels from kFirst over the run, side by side. Between the samples in
+// which an envelope may move, the samples take no look at the envelopes at all.
+template <int kFirst>
+void RenderChannelGroup(ChipState& chip, size_t n, const RunFrames& frames, int32_t* now,
+                        int32_t* late) {
+  ChannelRun a = LoadChannel<kFirst>(chip, frames);
+  ChannelRun b = LoadChannel<kFirst + 1>(chip, frames);
+  ChannelRun c = LoadChannel<kFirst + 2>(chip, frames);
+  constexpr bool kLagging = CarrierSlot(kFirst + 2) == kLaggingSlot;
+  size_t k = 0;
+  while (k < n) {
+    const size_t stop = NextEnvelopeSample(frames, k, n, a, b, c, kLagging);
+    for (; k < stop; ++k) {
+      int32_t now_sum = 0;
+      int32_t late_sum = 0;
+      RenderChannelSample<kFirst, false>(chip, a, k, frames, now_sum, late_sum);
+      RenderChannelSample<kFirst + 1, false>(chip, b, k, frames, now_sum, late_sum);
+      RenderChannelSample<kFirst + 2, false>(chip, c, k, frames, now_sum, late_sum);
+      now[k] += now_sum;
+      late[k] += late_sum;
+    }
+    if (k == n) break;
+    int32_t now_sum = 0;
+    int32_t late_sum = 0;
+    RenderChannelSample<kFirst, true>(chip, a, k, frames, now_sum, late_sum);
+    RenderChannelSample<kFirst + 1, true>(chip, b, k, frames, now_sum, late_sum);
+    RenderChannelSample<kFirst + 2, true>(chip, c, k, frames, now_sum, late_sum);
+    now[k] += now_sum;
+    late[k] += late_sum;
+    ++k;
+  }
+  StoreChannel<kFirst>(chip, a);
+  StoreChannel<kFirst + 1>(chip, b);
+  StoreChannel<kFirst + 2>(chip, c);
+}
+
+// The modulator of the bass drum, with its own feedback.
+int32_t ModulatorOutput(const Tables& tables, Slot& mod, uint32_t phase10, uint32_t attenuation8) {
+  const int32_t feedback = Feedback(mod, mod.out_prev1, mod.out_prev2);
+  const int32_t out =
+      Output(tables, mod.wave, phase10 + static_cast<uint32_t>(feedback), attenuation8);
+  mod.out_prev2 = mod.out_prev1;
+  mod.out_prev1 = out;
+  return out;
 }
 
 // Rhythm mode: channel 6 is the bass drum, channels 7 and 8 four single-operator voices
@@ -168,119 +359,132 @@ inline void RenderChannels(ChipState& chip, const SlotSample& in, int32_t& now_s
 // noise. Every rhythm output counts twice.
 //
 // Timing, as the die shows it: the hi-hat's slot comes before the top cymbal's, so the
-// hi-hat sees the cymbal's phase of the previous sample. The top cymbal is evaluated a
-// sample ahead of its place in the mix: it uses the previous sample's hi-hat phase and
-// shared counters, and unlike the other carriers of channels 6-8 its output is not
-// delayed. The noise register steps once per slot, so the snare drum, three slots after
-// the hi-hat, reads it three steps later.
-void RenderRhythm(ChipState& chip, const SlotSample& in, int32_t& now_sum, int32_t& late_sum) {
+// hi-hat sees the cymbal's phase of the previous pass, and the cymbal the hi-hat's of its
+// own pass. The cymbal is the lagging slot: in sample n it computes pass n-1, so its
+// phase is already the one the hi-hat of pass n reads, and it takes the hi-hat's phase
+// of the previous sample. The noise register steps once per slot, so the snare drum,
+// three slots after the hi-hat, reads it three steps later.
+void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32_t* now,
+                       int32_t* late) {
   const Tables& tables = *chip.tables;
   auto& s = chip.slots;
-  // Bass drum: ordinary two-operator FM, only the carrier is heard (CON only removes the
-  // modulation).
-  const int32_t bd_mod = ModulatorOutput(tables, s[ModulatorSlot(6)], in, ModulatorSlot(6));
-  const int bd = CarrierSlot(6);
-  const uint32_t bd_modulation = static_cast<uint32_t>(bd_mod & ~s[bd].connection_mask);
-  late_sum += 2 * (Output(tables, s[bd].wave, in.phase10[bd] + bd_modulation, in.attenuation8[bd]) &
-                   in.audible[bd]);
+  SlotLanes& lanes = chip.lanes;
+  constexpr int kFirst = ModulatorSlot(6);
+  std::array<int32_t, kSlotCount> audible{};
+  for (int i = kFirst; i < kSlotCount; ++i) audible[i] = AudibleAtStart(chip, i, frames);
+  // The rate indices in use and whether any envelope needs a look regardless, so that
+  // the samples in which none can move skip the envelopes.
+  uint64_t rates = 0;
+  uint64_t lagging_rate = 0;
+  uint64_t attention = 0;
+  auto gather_envelopes = [&] {
+    rates = 0;
+    attention = 0;
+    for (int i = kFirst; i < kSlotCount; ++i) {
+      const uint64_t bit = uint64_t{1} << lanes.current_rate[i];
+      if (i == kLaggingSlot) {
+        lagging_rate = bit;
+      } else {
+        rates |= bit;
+      }
+      attention |= lanes.attention[i];
+    }
+  };
+  gather_envelopes();
+  for (size_t k = 0; k < n; ++k) {
+    std::array<uint32_t, kSlotCount> phase10{};
+    for (int i = kFirst; i < kSlotCount; ++i) {
+      phase10[i] = lanes.phase[i] >> 9;
+      lanes.phase[i] = (lanes.phase[i] + lanes.increment[i]) & kPhaseMask;
+    }
+    auto attenuation8 = [&](int i) { return lanes.attenuation8[i]; };
 
-  const uint32_t hh_own = in.phase10[kHiHatSlot];
-  const uint32_t tc_own = in.phase10[kCymbalSlot];
-  const int32_t hh_ring = RhythmRing(hh_own, chip.tc_previous_phase10);
-  const int32_t tc_ring = RhythmRing(chip.hh_previous_phase10, tc_own);
-  const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
-  const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
-  const int32_t h8 = Bit(hh_own, 8);
-  const uint32_t hh_phase =
-      static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
-  const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
-  const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
+    // Bass drum: ordinary two-operator FM, only the carrier is heard (CON only removes
+    // the modulation).
+    const int32_t bd_mod =
+        ModulatorOutput(tables, s[kBassDrumModulator], phase10[kBassDrumModulator],
+                        attenuation8(kBassDrumModulator));
+    const uint32_t bd_modulation =
+        static_cast<uint32_t>(bd_mod & ~s[kBassDrumCarrier].connection_mask);
+    const int32_t bd_out =
+        Output(tables, s[kBassDrumCarrier].wave, phase10[kBassDrumCarrier] + bd_modulation,
+               attenuation8(kBassDrumCarrier));
 
-  Slot& hh = s[kHiHatSlot];
-  Slot& tom = s[kTomSlot];
-  const int32_t hh_out = Output(tables, hh.wave, hh_phase, in.attenuation8[kHiHatSlot]);
-  const int32_t tom_out = Output(tables, tom.wave, in.phase10[kTomSlot], in.attenuation8[kTomSlot]);
-  const int32_t sd_out = Output(tables, s[kSnareSlot].wave, sd_phase, in.attenuation8[kSnareSlot]);
-  const int32_t tc_out =
-      Output(tables, s[kCymbalSlot].wave, tc_phase, in.attenuation8[kCymbalSlot]);
-  hh.out_prev2 = hh.out_prev1;
-  hh.out_prev1 = hh_out;
-  tom.out_prev2 = tom.out_prev1;
-  tom.out_prev1 = tom_out;
-  now_sum += 2 * ((hh_out & in.audible[kHiHatSlot]) + (tom_out & in.audible[kTomSlot]) +
-                  (tc_out & in.audible[kCymbalSlot]));
-  late_sum += 2 * (sd_out & in.audible[kSnareSlot]);
-}
+    const uint32_t hh_own = phase10[kHiHatSlot];
+    const uint32_t tc_own = phase10[kCymbalSlot];
+    const int32_t hh_ring = RhythmRing(hh_own, tc_own);
+    const int32_t tc_ring = RhythmRing(chip.hh_previous_phase10, tc_own);
+    const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
+    const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
+    const int32_t h8 = Bit(hh_own, 8);
+    const uint32_t hh_phase =
+        static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
+    const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
+    const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
 
-void TickTimer(Timer& timer, bool& overflow) {
-  if (!timer.running) return;
-  if (++timer.count == 0) {  // passed 255
-    if (!timer.masked) timer.flag = true;
-    timer.count = timer.preset;
-    overflow = true;
-  }
-}
+    Slot& hh = s[kHiHatSlot];
+    Slot& tom = s[kTomSlot];
+    const int32_t hh_out = Output(tables, hh.wave, hh_phase, attenuation8(kHiHatSlot));
+    const int32_t tom_out = Output(tables, tom.wave, phase10[kTomSlot], attenuation8(kTomSlot));
+    const int32_t sd_out = Output(tables, s[kSnareSlot].wave, sd_phase, attenuation8(kSnareSlot));
+    const int32_t tc_out = Output(tables, s[kCymbalSlot].wave, tc_phase, attenuation8(kCymbalSlot));
+    hh.out_prev2 = hh.out_prev1;
+    hh.out_prev1 = hh_out;
+    tom.out_prev2 = tom.out_prev1;
+    tom.out_prev1 = tom_out;
+    now[k] += 2 * ((hh_out & audible[kHiHatSlot]) + (tom_out & audible[kTomSlot]) +
+                   (tc_out & audible[kCymbalSlot]));
+    late[k] += 2 * ((sd_out & audible[kSnareSlot]) + (bd_out & audible[kBassDrumCarrier]));
+    chip.hh_previous_phase10 = hh_own;
+    // The noise register steps once per slot; never all zero once running.
+    chip.noise = StepNoise(chip.noise);
 
-void AdvanceCounters(ChipState& chip) {
-  if (chip.eg_parity) {
-    const uint32_t c = chip.eg_counter;
-    chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
-    chip.eg_q = c & 3;
-    chip.eg_counter = (c + 1) & 0x3FFFF;
-  }
-  chip.eg_parity ^= 1;
-
-  if (++chip.tremolo_sub == 64) {
-    chip.tremolo_sub = 0;
-    chip.tremolo_position = chip.tremolo_position == 209 ? 0 : chip.tremolo_position + 1;
-    UpdateTremolo(chip);
-  }
-  chip.vibrato_counter = (chip.vibrato_counter + 1) & 8191;
-  const uint32_t vibrato_position = chip.vibrato_counter >> 10;
-  if (vibrato_position != chip.vibrato_position) {
-    chip.vibrato_position = vibrato_position;
-    for (int i = 0; i < kSlotCount; ++i) {
-      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
+    if (((frames.due[k + 1] & rates) | (frames.due[k] & lagging_rate) | attention |
+         frames.csm_key[k + 1] | frames.csm_key[k]) != 0) {
+      const Frame frame = frames.At(tables, k + 1);
+      const Frame lagging_frame = frames.At(tables, k);
+      for (int i = kFirst; i < kSlotCount; ++i) {
+        const Frame& slot_frame = i == kLaggingSlot ? lagging_frame : frame;
+        if (EnvelopeMayMove(chip, i, slot_frame)) StepEnvelope(chip, i, slot_frame);
+        audible[i] = lanes.audible[i];
+      }
+      gather_envelopes();
     }
   }
-
-  // The noise register steps once per slot; never all zero once running.
-  chip.noise = StepNoise(chip.noise);
-
-  ++chip.sample_count;
-  chip.csm_key = 0;
-  bool timer1_overflow = false;
-  bool timer2_overflow = false;
-  const uint64_t lfo = chip.sample_count + 5;
-  if ((lfo & 3) == 0) TickTimer(chip.timer1, timer1_overflow);
-  if ((lfo & 15) == 0) TickTimer(chip.timer2, timer2_overflow);
-  // CSM: every timer 1 overflow keys every channel on for one sample.
-  if (timer1_overflow && chip.csm) chip.csm_key = 1;
 }
 
-inline int16_t RenderSample(ChipState& chip) {
-  const Frame frame{EnvelopeSteps(chip), chip.am_value, chip.csm_key};
-  const Frame previous{chip.previous_steps, chip.previous_am_value, chip.previous_csm_key};
-  SlotSample in;
-  RunSlots(chip, frame, chip.rhythm ? previous : frame, in);
-
-  int32_t now_sum = 0;
-  int32_t late_sum = 0;
+// One run of n samples (n from RunLength): the mix of every channel into `out`, then
+// the counters moved on.
+template <bool kDac>
+void RenderRun(ChipState& chip, int16_t* out, size_t n) {
+  RunFrames frames;
+  BuildFrames(chip, n, frames);
+  std::array<int32_t, kMaxRunSamples> now{};
+  std::array<int32_t, kMaxRunSamples> late{};
+  RenderChannelGroup<0>(chip, n, frames, now.data(), late.data());
+  RenderChannelGroup<3>(chip, n, frames, now.data(), late.data());
   if (chip.rhythm) {
-    RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, 6>{});
-    RenderRhythm(chip, in, now_sum, late_sum);
+    RenderRhythmGroup(chip, n, frames, now.data(), late.data());
   } else {
-    RenderChannels(chip, in, now_sum, late_sum, std::make_integer_sequence<int, kChannelCount>{});
+    RenderChannelGroup<6>(chip, n, frames, now.data(), late.data());
+    chip.noise = JumpNoise(*chip.tables, chip.noise, static_cast<uint32_t>(n));
   }
-  chip.hh_previous_phase10 = in.phase10[kHiHatSlot];
-  chip.tc_previous_phase10 = in.phase10[kCymbalSlot];
-  chip.previous_steps = frame.steps;
-  chip.previous_am_value = frame.am;
-  chip.previous_csm_key = frame.csm_key;
-  const int32_t total = now_sum + chip.delayed_sum;
-  chip.delayed_sum = late_sum;
-  AdvanceCounters(chip);
-  return static_cast<int16_t>(std::clamp(total, -32768, 32767));
+  int32_t delayed = chip.delayed_sum;
+  for (size_t k = 0; k < n; ++k) {
+    const auto sample = static_cast<int16_t>(std::clamp(now[k] + delayed, -32768, 32767));
+    out[k] = kDac ? DacOutput(sample) : sample;
+    delayed = late[k];
+  }
+  chip.delayed_sum = delayed;
+
+  // What the lagging slot will see of the run's last sample.
+  chip.previous_counter_state = frames.state[n];
+  chip.previous_csm_key = frames.csm_key[n];
+  if (chip.previous_am_value != chip.am_value) {
+    chip.previous_am_value = chip.am_value;
+    UpdateAttenuation8(chip, kLaggingSlot);
+  }
+  AdvanceCounters(chip, n);
 }
 
 }  // namespace
@@ -300,14 +504,14 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
                          (state == kDecay && (level >> 4) == slot.sustain_level) ||
                          (silent && !at_rest);
   lanes.attention[i] = attention ? 1 : 0;
-  lanes.audible[i] = silent ? 0 : -1;
+  // A key on in release restarts the envelope in the next sample, whose output is in the
+  // sum even from silence.
+  const bool restarts = slot.key != 0 && in_release;
+  lanes.audible[i] = silent && !restarts ? 0 : -1;
   lanes.current_rate[i] = at_rest ? uint8_t{0} : slot.rate[state];
 }
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
-  // While the chip sounds it is looked at again every so often, so that the rest of a
-  // block after a note has died away takes the shortcut.
-  constexpr size_t kSoundingRunSamples = 64;
   while (count > 0) {
     size_t run = 0;
     if (!chip.options.always_per_sample && IsSettledSilent(chip)) {
@@ -315,11 +519,11 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
       std::fill_n(out, run, int16_t{0});
       chip.skipped_sample_count += run;
     } else {
-      run = std::min(count, kSoundingRunSamples);
+      run = RunLength(chip, count);
       if (dac) {
-        for (size_t i = 0; i < run; ++i) out[i] = DacOutput(RenderSample(chip));
+        RenderRun<true>(chip, out, run);
       } else {
-        for (size_t i = 0; i < run; ++i) out[i] = RenderSample(chip);
+        RenderRun<false>(chip, out, run);
       }
     }
     out += run;

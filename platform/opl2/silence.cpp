@@ -54,9 +54,9 @@ History DirectHistory(const Slot& slot, size_t count, OutputAt output_at) {
 History FeedbackHistory(const Slot& slot, uint32_t phase, uint32_t increment, size_t count) {
   const bool sine = slot.waveform == 0;
   auto sign_at = [&](size_t k) { return SilentOutput(sine, Phase10At(phase, increment, k)); };
-  if (!sine || slot.feedback_mask == 0) return DirectHistory(slot, count, sign_at);
+  if (!sine || slot.feedback_multiplier == 0) return DirectHistory(slot, count, sign_at);
   auto step = [&](History h, size_t k) {
-    const int32_t feedback = ((h.prev1 + h.prev2) >> slot.feedback_shift) & slot.feedback_mask;
+    const int32_t feedback = Feedback(slot, h.prev1, h.prev2);
     const int32_t out =
         SilentOutput(sine, Phase10At(phase, increment, k) + static_cast<uint32_t>(feedback));
     return History{out, h.prev1};
@@ -98,82 +98,19 @@ void AdvanceHistories(ChipState& chip, size_t count) {
   if (!chip.rhythm) return;
   Slot& hh = chip.slots[kHiHatSlot];
   const bool hh_sine = hh.waveform == 0;
-  SetHistory(hh, DirectHistory(hh, count, [&](size_t k) {
-               // The hi-hat reads the top cymbal's phase of the sample before.
-               const uint32_t tc_before = k == 0 ? chip.tc_previous_phase10
-                                                 : Phase10At(lanes.phase[kCymbalSlot],
-                                                             lanes.increment[kCymbalSlot], k - 1);
-               const uint32_t hh_own =
-                   Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
-               return hh_sine ? -RhythmRing(hh_own, tc_before) : 0;
-             }));
+  SetHistory(
+      hh, DirectHistory(hh, count, [&](size_t k) {
+        // The top cymbal's slot lags a sample: its phase is the one of the pass
+        // before, which the hi-hat reads.
+        const uint32_t tc = Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], k);
+        const uint32_t hh_own = Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], k);
+        return hh_sine ? -RhythmRing(hh_own, tc) : 0;
+      }));
   Slot& tom = chip.slots[kTomSlot];
   SetHistory(tom, DirectHistory(tom, count, [&](size_t k) {
                return SilentOutput(tom.waveform == 0,
                                    Phase10At(lanes.phase[kTomSlot], lanes.increment[kTomSlot], k));
              }));
-}
-
-// Ticks of a timer that ticks every `period` samples, in the `count` samples after
-// sample_count: the timers tick where sample_count + 5, after the sample, is a multiple.
-uint64_t TimerTicks(uint64_t sample_count, uint64_t count, uint64_t period) {
-  return (sample_count + count + 5) / period - (sample_count + 5) / period;
-}
-
-// A running timer `ticks` ticks on; returns whether it overflowed.
-bool AdvanceTimer(Timer& timer, uint64_t ticks) {
-  if (!timer.running || ticks == 0) return false;
-  const uint64_t to_overflow = 256u - timer.count;
-  if (ticks < to_overflow) {
-    timer.count = static_cast<uint8_t>(timer.count + ticks);
-    return false;
-  }
-  if (!timer.masked) timer.flag = true;
-  const uint64_t period = 256u - timer.preset;
-  timer.count = static_cast<uint8_t>(timer.preset + (ticks - to_overflow) % period);
-  return true;
-}
-
-// Samples until timer 1 next overflows, that sample included.
-uint64_t SamplesToTimer1Overflow(const ChipState& chip) {
-  const uint64_t ticks = 256u - chip.timer1.count;
-  const uint64_t first_tick = 4 - (chip.sample_count + 5) % 4;  // samples to the next tick
-  return first_tick + 4 * (ticks - 1);
-}
-
-// The counters of `count` samples (not the noise): envelope counter, LFOs, timers.
-void AdvanceCounters(ChipState& chip, size_t count) {
-  if (count == 0) return;
-  // The envelope counter moves on the samples that start at parity 1: every other one.
-  const uint32_t moves = static_cast<uint32_t>(chip.eg_parity ? (count + 1) / 2 : count / 2);
-  if (moves > 0) {
-    const uint32_t c = (chip.eg_counter + moves - 1) & 0x3FFFF;
-    chip.eg_z = (c & 0x1FFF) ? 1 + static_cast<uint32_t>(std::countr_zero(c)) : 0;
-    chip.eg_q = c & 3;
-    chip.eg_counter = (chip.eg_counter + moves) & 0x3FFFF;
-  }
-  chip.eg_parity ^= static_cast<uint32_t>(count & 1);
-
-  const uint64_t tremolo = chip.tremolo_sub + count;
-  chip.tremolo_sub = static_cast<uint32_t>(tremolo % 64);
-  if (tremolo >= 64) {
-    chip.tremolo_position = static_cast<uint32_t>((chip.tremolo_position + tremolo / 64) % 210);
-    UpdateTremolo(chip);
-  }
-  chip.vibrato_counter = static_cast<uint32_t>((chip.vibrato_counter + count) & 8191);
-  const uint32_t vibrato_position = chip.vibrato_counter >> 10;
-  if (vibrato_position != chip.vibrato_position) {
-    chip.vibrato_position = vibrato_position;
-    for (int i = 0; i < kSlotCount; ++i) {
-      if (chip.slots[i].vibrato) UpdateIncrement(chip, i);
-    }
-  }
-
-  const bool timer1_overflow = AdvanceTimer(chip.timer1, TimerTicks(chip.sample_count, count, 4));
-  AdvanceTimer(chip.timer2, TimerTicks(chip.sample_count, count, 16));
-  chip.sample_count += count;
-  // A CSM key pulse follows only an overflow in the last of these samples: runs end there.
-  chip.csm_key = timer1_overflow && chip.csm ? 1 : 0;
 }
 
 // One run of `count` silent samples (count >= 1) within which no increment changes.
@@ -182,8 +119,6 @@ void SkipRun(ChipState& chip, size_t count) {
   SlotLanes& lanes = chip.lanes;
   chip.hh_previous_phase10 =
       Phase10At(lanes.phase[kHiHatSlot], lanes.increment[kHiHatSlot], count - 1);
-  chip.tc_previous_phase10 =
-      Phase10At(lanes.phase[kCymbalSlot], lanes.increment[kCymbalSlot], count - 1);
   const auto samples = static_cast<uint32_t>(count);
   for (int i = 0; i < kLanes; ++i)
     lanes.phase[i] = (lanes.phase[i] + samples * lanes.increment[i]) & kPhaseMask;
@@ -191,8 +126,9 @@ void SkipRun(ChipState& chip, size_t count) {
 
   // The top cymbal looks back at the shared counters of the run's last sample.
   AdvanceCounters(chip, count - 1);
-  chip.previous_steps = EnvelopeSteps(chip);
+  chip.previous_counter_state = chip.eg.State();
   chip.previous_am_value = chip.am_value;
+  UpdateAttenuation8(chip, kLaggingSlot);
   chip.previous_csm_key = chip.csm_key;
   AdvanceCounters(chip, 1);
 }
@@ -217,10 +153,14 @@ size_t SkipSilence(ChipState& chip, size_t count) {
   }
   size_t done = 0;
   while (done < count) {
-    // Vibrato changes the increments at the end of each of its steps.
-    const size_t to_vibrato_step =
-        kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
-    const size_t run = std::min(count - done, to_vibrato_step);
+    // Vibrato changes the increments at the end of each of its steps, the lagging
+    // slot's a sample after the others'.
+    const size_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
+    const size_t to_vibrato_step = kVibratoStepSamples - into_step;
+    const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? count
+                                   : into_step == 0                  ? 1
+                                                    : kVibratoStepSamples + 1 - into_step;
+    const size_t run = std::min({count - done, to_vibrato_step, to_lagging_step});
     SkipRun(chip, run);
     done += run;
   }

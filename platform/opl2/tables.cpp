@@ -64,12 +64,17 @@ Tables Build() {
     t.wave[1][p] = sign ? kZero : quarter;
     t.wave[2][p] = quarter;
     t.wave[3][p] = half ? kZero : t.log_sin[p & 255];
+    t.silent_wave[p] = kZero;
   }
   for (int parity = 0; parity < 2; ++parity) {
     for (int z = 0; z < 14; ++z) {
       for (int q = 0; q < 4; ++q) {
         auto& row = t.envelope_step[EnvelopeCounterIndex(parity, z, q)];
-        for (int r = 0; r < 64; ++r) row[r] = EnvelopeStep(r, parity, z, q);
+        auto& due = t.envelope_due[EnvelopeCounterIndex(parity, z, q)];
+        for (int r = 0; r < 64; ++r) {
+          row[r] = EnvelopeStep(r, parity, z, q);
+          if (row[r] != 0) due |= uint64_t{1} << r;
+        }
       }
     }
   }

@@ -28,12 +28,16 @@ struct Tables {
   std::array<uint16_t, 256> exp{};      // the exponent ROM
   // Per waveform (0..3), per 10-bit phase: log value and sign, see kWaveNegative.
   std::array<std::array<uint16_t, 1024>, 4> wave{};
+  // A wave of true zeros: what a carrier out of the sum plays within a run.
+  std::array<uint16_t, 1024> silent_wave{};
   // The operator output for a wave entry plus 8 x attenuation: the exponent ROM applied
   // to the log value, negated by ones' complement in the negative half.
   std::array<int16_t, 2 * kWaveNegative> output{};
-  // Envelope step size (0..3 = shift, see envelope rules) per counter state and per
+  // Envelope step size (0..3 = shift, see EnvelopeStep in tables.cpp) per counter state and per
   // effective-rate index (4 * rate high part + rate low part, 0 = rate 0).
   std::array<std::array<uint8_t, 64>, kEnvelopeCounterStates> envelope_step{};
+  // Per counter state, the rate indices that step at all (bit r for index r).
+  std::array<uint64_t, kEnvelopeCounterStates> envelope_due{};
   // The noise register's stepping is linear over GF(2): noise_jump[k][b] is where 2^k
   // samples take the register that holds bit b alone. Used to skip silent stretches.
   std::array<std::array<uint32_t, kNoiseBits>, kNoiseJumps> noise_jump{};

@@ -31,25 +31,36 @@ uint8_t Ym3812::ReadStatus() const {
 
 void Ym3812::Render(int16_t* out, size_t count, bool dac) {
   detail::ChipState& chip = *state_;
+  auto& parts = chip.late_parts;
   while (count > 0) {
-    if (chip.has_late_write) {
-      detail::ApplyWrite(chip, chip.late_write.reg, chip.late_write.value,
-                         detail::WritePart::kLate);
-      chip.has_late_write = false;
+    // The late parts due now, of the older writes first.
+    size_t kept = 0;
+    for (size_t i = 0; i < chip.late_part_count; ++i) {
+      const detail::LatePart part = parts[i];
+      if (part.sample <= chip.sample_count) {
+        detail::ApplyWrite(chip, part.reg, part.value, part.stage);
+      } else {
+        parts[kept++] = part;
+      }
     }
+    chip.late_part_count = kept;
     // The bus spaces writes by more than a sample, so at most one arrives per sample.
     if (!chip.bus.empty() && chip.bus.front().sample <= chip.sample_count) {
       const detail::PendingWrite write = chip.bus.front();
       chip.bus.PopFront();
       assert(chip.bus.empty() || chip.bus.front().sample > chip.sample_count);
-      if (detail::ApplyWrite(chip, write.reg, write.value, detail::WritePart::kEarly)) {
-        chip.late_write = write;
-        chip.has_late_write = true;
+      const uint8_t stages = detail::ApplyWrite(chip, write.reg, write.value, 0);
+      for (uint8_t stage = 1; stage <= 2; ++stage) {
+        if (stages & (1u << stage)) {
+          assert(chip.late_part_count < parts.size());
+          parts[chip.late_part_count++] =
+              detail::LatePart{chip.sample_count + stage, write.reg, write.value, stage};
+        }
       }
     }
-    // Render up to the next sample at which a write (or its late part) lands.
+    // Render up to the next sample at which a write (or a late part) lands.
     size_t run = count;
-    if (chip.has_late_write) {
+    if (chip.late_part_count > 0) {
       run = 1;
     } else if (!chip.bus.empty()) {
       const uint64_t until = chip.bus.front().sample - chip.sample_count;

@@ -402,6 +402,23 @@ void SilentWrites(TwinChips& chip) {
   chip.Render(2000);
 }
 
+// The envelope counter wraps after 2^19 samples, and the die carries the wrap into the
+// step after it. A silence skipped across the wrap, in runs that end on every sample
+// near it, must leave the counter and its carry where the per-sample loop does; the
+// slow attack and decay keyed just after it step on the counter's values.
+void EnvelopeCounterWrapAcrossSilence(TwinChips& chip) {
+  const OperatorRegs slow{.reg20 = 0x21, .reg40 = 0x00, .reg60 = 0x82, .reg80 = 0x0F};
+  SetUpChannel(chip, 3, kShortModulator, slow, 0x01);
+  SetPitch(chip, 3, 0x244, 4, false);
+  constexpr size_t kWrapSamples = size_t{1} << 19;
+  chip.Render(kWrapSamples - 20);
+  for (int i = 0; i < 30; ++i) chip.Render(1);
+  SetKey(chip, 3, 0x244, 4, true);
+  chip.Render(6000);
+  SetKey(chip, 3, 0x244, 4, false);
+  chip.Render(3000);
+}
+
 // Random programs from fixed seeds: random instruments and registers, notes and rhythm
 // keys, then everything keyed off for long enough to fall silent.
 template <uint32_t kSeed>
@@ -466,19 +483,19 @@ TEST_P(SilentStretches, SkippedSilenceLeavesTheSameChipAsRenderingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SilentStretches,
-    ::testing::Values(SilenceCase{"FeedbackAcrossSilence", FeedbackAcrossSilence, 60},
-                      SilenceCase{"LfosAcrossSilence", LfosAcrossSilence, 60},
-                      SilenceCase{"RhythmAcrossSilence", RhythmAcrossSilence, 60},
-                      SilenceCase{"TimersAcrossSilence", TimersAcrossSilence, 90},
-                      SilenceCase{"CsmPulses", CsmPulses, 60},
-                      SilenceCase{"ReleaseTailsSampleBySample", ReleaseTailsSampleBySample, 40},
-                      SilenceCase{"TrackerResetAndNotes", TrackerResetAndNotes, 70},
-                      SilenceCase{"SilentWhileKeyed", SilentWhileKeyed, 60},
-                      SilenceCase{"SilentWrites", SilentWrites, 50},
-                      SilenceCase{"Random1", RandomProgram<1>, 60},
-                      SilenceCase{"Random2", RandomProgram<2>, 60},
-                      SilenceCase{"Random3", RandomProgram<3>, 60},
-                      SilenceCase{"Random4", RandomProgram<4>, 60}),
+    ::testing::Values(
+        SilenceCase{"FeedbackAcrossSilence", FeedbackAcrossSilence, 60},
+        SilenceCase{"LfosAcrossSilence", LfosAcrossSilence, 60},
+        SilenceCase{"RhythmAcrossSilence", RhythmAcrossSilence, 60},
+        SilenceCase{"TimersAcrossSilence", TimersAcrossSilence, 90},
+        SilenceCase{"CsmPulses", CsmPulses, 60},
+        SilenceCase{"ReleaseTailsSampleBySample", ReleaseTailsSampleBySample, 40},
+        SilenceCase{"TrackerResetAndNotes", TrackerResetAndNotes, 70},
+        SilenceCase{"SilentWhileKeyed", SilentWhileKeyed, 60},
+        SilenceCase{"SilentWrites", SilentWrites, 50},
+        SilenceCase{"EnvelopeCounterWrapAcrossSilence", EnvelopeCounterWrapAcrossSilence, 90},
+        SilenceCase{"Random1", RandomProgram<1>, 60}, SilenceCase{"Random2", RandomProgram<2>, 60},
+        SilenceCase{"Random3", RandomProgram<3>, 60}, SilenceCase{"Random4", RandomProgram<4>, 60}),
     [](const ::testing::TestParamInfo<SilenceCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -46,8 +46,8 @@ std::optional<std::vector<int16_t>> LoadRaw(const std::string& path) {
   return samples;
 }
 
-std::vector<int16_t> Replay(const VectorScript& script, Output output) {
-  Ym3812 chip;
+std::vector<int16_t> Replay(const VectorScript& script, Output output, ChipOptions options) {
+  Ym3812 chip(options);
   std::vector<int16_t> out(script.sample_count);
   size_t next = 0;
   uint64_t done = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/opl2/ym3812.h"
+
 namespace wavelorn::opl2::testing {
 
 struct ScriptWrite {
@@ -28,8 +30,8 @@ std::optional<std::vector<int16_t>> LoadRaw(const std::string& path);
 
 enum class Output { kAccumulator, kDac };
 
-// Replays a script on a fresh chip, each write made just before the sample its line
-// names, and returns the output.
-std::vector<int16_t> Replay(const VectorScript& script, Output output);
+// Replays a script on a fresh chip with these options, each write made just before the
+// sample its line names, and returns the output.
+std::vector<int16_t> Replay(const VectorScript& script, Output output, ChipOptions options = {});
 
 }  // namespace wavelorn::opl2::testing
