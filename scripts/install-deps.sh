@@ -8,6 +8,8 @@ packages=(
   libncurses-dev ncurses-base libsdl2-dev libsoxr-dev
   libasound2-dev
   tmux
+  zlib1g-dev console-setup-linux
+  xvfb xdotool x11-xkb-utils xkb-data libx11-dev
 )
 
 missing=()

@@ -1,4 +1,5 @@
-// The wavelorn program: the tracker in the terminal, or one of its command-line tools.
+// The wavelorn program: the tracker in its window or the terminal, or one of its
+// command-line tools.
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/midi/alsa_midi_input.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
+#include "platform/window/window_front_end.h"
 #include "song/bank_tool/bank_command_line.h"
 #include "tracker/shell/startup.h"
 #include "tracker/sound/render/render_command.h"
@@ -25,13 +27,14 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
+    "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
     "                [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
     "                       [--stems DIR]\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
+    "  --window         run in a window of its own (the default when there is a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
     "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
@@ -50,6 +53,14 @@ bool EnvironmentFlag(const char* name) {
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
+enum class FrontEndChoice { kAutomatic, kWindow, kTerminal };
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
 int ListMidiPorts() {
   std::vector<platform::MidiPortInfo> ports;
   std::string error;
@@ -64,9 +75,10 @@ int ListMidiPorts() {
 }
 
 int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
-                   std::optional<platform::ColourKind> colours,
+                   std::optional<platform::ColourKind> colours, FrontEndChoice choice,
                    const std::optional<std::string>& midi_port) {
   platform::TextScreen screen;
+  std::unique_ptr<Tracker> tracker;
   std::string error;
   // Without a port asked for, a machine with no MIDI simply has no MIDI keyboard.
   auto midi = platform::AlsaMidiInput::Open(midi_port.value_or(""), error);
@@ -74,31 +86,50 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
     std::cerr << "wavelorn: " << error << '\n';
     return 2;
   }
-  platform::TerminalOptions options;
-  options.colours = colours;
-  auto terminal = platform::TerminalFrontEnd::Open(screen, error, options);
-  if (!terminal) {
-    std::cerr << "wavelorn: " << error << '\n';
-    return 1;
+  std::unique_ptr<platform::WindowFrontEnd> window;
+  std::unique_ptr<platform::TerminalFrontEnd> terminal;
+  if (choice == FrontEndChoice::kWindow ||
+      (choice == FrontEndChoice::kAutomatic && DisplayAvailable())) {
+    window = platform::WindowFrontEnd::Open(screen, error, {.song_name = [&tracker] {
+                                              return tracker ? tracker->song.CurrentFileName : "";
+                                            }});
+    if (!window) {
+      std::cerr << "wavelorn: " << error << '\n';
+      if (choice == FrontEndChoice::kWindow) return 1;
+      std::cerr << "wavelorn: using the terminal instead\n";
+    }
   }
+  if (!window) {
+    platform::TerminalOptions options;
+    options.colours = colours;
+    terminal = platform::TerminalFrontEnd::Open(screen, error, options);
+    if (!terminal) {
+      std::cerr << "wavelorn: " << error << '\n';
+      return 1;
+    }
+  }
+  platform::Display* display =
+      window ? static_cast<platform::Display*>(window.get()) : terminal.get();
+  platform::Keyboard* keyboard =
+      window ? static_cast<platform::Keyboard*>(window.get()) : terminal.get();
   auto sound = platform::audio::OpenLiveSound(sound_options);
   platform::HostFileSystem files;
   platform::HostProcesses processes;
 
   platform::Platform host;
   host.screen = &screen;
-  host.display = terminal.get();
-  host.keyboard = terminal.get();
+  host.display = display;
+  host.keyboard = keyboard;
   host.clock = &sound->clock();
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
   if (midi) {
     host.midi = midi.get();
-    terminal->AlsoWakeFor(midi->PollDescriptor());
+    keyboard->AlsoWakeFor(midi->PollDescriptor());
   }
 
-  auto tracker = std::make_unique<Tracker>(host);
+  tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
   std::string last_words;
   try {
@@ -107,14 +138,16 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
     exit_code = end.exit_code;
     last_words = end.message;
   }
-  const bool refused = screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
+  const bool refused =
+      terminal && screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
   if (refused) {
     last_words = "The terminal must be at least 80x50; this one is " +
                  std::to_string(terminal->terminal_columns()) + "x" +
                  std::to_string(terminal->terminal_rows()) + ".";
   }
   sound->Shutdown();
-  terminal->Shutdown(last_words);
+  if (window) window->Shutdown(last_words);
+  if (terminal) terminal->Shutdown(last_words);
   // A program that never started has no sound to miss.
   if (const auto& warning = sound->startup_warning(); warning && !refused)
     std::cerr << *warning << '\n';
@@ -159,10 +192,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  FrontEndChoice choice = FrontEndChoice::kAutomatic;
   std::optional<std::string> midi_port;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--tui") continue;
     if (arg == "--midi") {
       if (i + 1 == args.size()) {
         std::cerr << "wavelorn: --midi needs a port, or list\n" << kUsage;
@@ -170,6 +203,10 @@ int main(int argc, char** argv) {
       }
       midi_port = args[++i];
       if (*midi_port == "list") return ListMidiPorts();
+    } else if (arg == "--tui") {
+      choice = FrontEndChoice::kTerminal;
+    } else if (arg == "--window") {
+      choice = FrontEndChoice::kWindow;
     } else if (arg == "--colours" || arg == "--colors") {
       colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
       if (!colours) {
@@ -188,5 +225,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(sound, colours, midi_port);
+  return RunInteractive(sound, colours, choice, midi_port);
 }

@@ -1,0 +1,315 @@
+#include "platform/window/window_front_end.h"
+
+#include <SDL.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/terminal/farewell.h"
+#include "platform/text_screen.h"
+#include "platform/window/text_frame.h"
+#include "platform/window/window_keys.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library that SDL's X11 driver opens keeps one block that nothing
+// points to; it is the library's, made once, and not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
+namespace wavelorn::platform {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// ReadKey presents when the last present is older than this, so the screen follows a
+// burst of typing that never lets the program reach WaitForKey.
+constexpr double kReadKeyPresentAge_s = 0.015;
+constexpr double kLongestWait_s = 3600;
+// Room left on the desktop for the window's frame and the desktop's panels.
+constexpr double kDesktopShare = 0.9;
+constexpr const char* kProgramName = "Wavelorn";
+
+int WholeScaleForDesktop() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int across = static_cast<int>(usable.w * kDesktopShare) / kFrameWidth;
+  const int down = static_cast<int>(usable.h * kDesktopShare) / kFrameHeight;
+  return std::max(1, std::min(across, down));
+}
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+bool LocaleIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+}  // namespace
+
+struct WindowFrontEnd::State {
+  State(TextScreen& text_screen, WindowOptions window_options)
+      : screen(text_screen), options(std::move(window_options)) {}
+  TextScreen& screen;
+  WindowOptions options;
+  TextFont font_50_rows;
+  TextFont font_25_rows;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool active = false;
+  std::vector<uint32_t> pixels;
+  std::deque<DecodedKey> keys;
+  uint8_t shift_flags = 0;
+
+  bool repaint = true;
+  uint64_t captured_change_count = UINT64_MAX;
+  FrameContents captured;
+  FrameContents shown;
+  BlinkPhase shown_phase;
+  std::string title;
+  bool texture_stale = true;  // the texture does not hold the frame (none yet, or lost)
+  SteadyClock::time_point started = SteadyClock::now();
+  SteadyClock::time_point last_present = started;
+
+  const TextFont& font() const { return screen.rows() == 50 ? font_50_rows : font_25_rows; }
+  double Elapsed_s(SteadyClock::time_point now) const {
+    return std::chrono::duration<double>(now - started).count();
+  }
+  // Whether a change of this blink phase changes the picture.
+  bool PhaseShows(const BlinkPhase& a, const BlinkPhase& b) const {
+    return (captured.blinking_cells && a.characters_shown != b.characters_shown) ||
+           (captured.cursor_drawn && a.cursor_shown != b.cursor_shown);
+  }
+  bool AnythingBlinks() const { return captured.blinking_cells || captured.cursor_drawn; }
+};
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(TextScreen& screen, std::string& error,
+                                                     WindowOptions options) {
+  auto state = std::make_unique<State>(screen, std::move(options));
+  auto font_50 = LoadTextFont(50, error, state->options.font_dir);
+  auto font_25 = font_50 ? LoadTextFont(25, error, state->options.font_dir) : std::nullopt;
+  if (!font_25) {
+    error = "no font for the window: " + error + " (Debian's console-setup-linux has them)";
+    return nullptr;
+  }
+  state->font_50_rows = *font_50;
+  state->font_25_rows = *font_25;
+
+  // Signals end the program as they do in the terminal; SDL would turn them into the
+  // close button's event, which only asks the quit question.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A desktop's display only: SDL would otherwise settle for a window nobody sees.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::string drivers;
+    if (IsSet("DISPLAY")) drivers = "x11";
+    if (IsSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      error = "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display for the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  const int scale = WholeScaleForDesktop();
+  state->window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kFrameWidth * scale, kFrameHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (state->window != nullptr) state->renderer = SDL_CreateRenderer(state->window, -1, 0);
+  if (state->renderer != nullptr) {
+    state->texture = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+  }
+  if (state->texture == nullptr) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    if (state->renderer != nullptr) SDL_DestroyRenderer(state->renderer);
+    if (state->window != nullptr) SDL_DestroyWindow(state->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // Whole multiples of the VGA's pixels only, centred on black when the window is larger.
+  SDL_RenderSetLogicalSize(state->renderer, kFrameWidth, kFrameHeight);
+  SDL_RenderSetIntegerScale(state->renderer, SDL_TRUE);
+  SDL_SetWindowMinimumSize(state->window, kFrameWidth, kFrameHeight);
+  // Keys are physical keys; no input method may turn them into composed text.
+  SDL_StopTextInput();
+  state->active = true;
+  return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(state)));
+}
+
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+WindowFrontEnd::~WindowFrontEnd() { Shutdown(); }
+
+void WindowFrontEnd::Shutdown(std::string_view extra_line) {
+  State& s = *state_;
+  if (!s.active) return;
+  s.active = false;
+  SDL_DestroyTexture(s.texture);
+  SDL_DestroyRenderer(s.renderer);
+  SDL_DestroyWindow(s.window);
+  // The video subsystem stays up until the process ends: quitting it drops the session
+  // bus connection without freeing it and unloads the X libraries SDL opened, which
+  // leaves their memory unaccounted for. The window is gone either way.
+  std::string farewell = FarewellText(s.screen, ColourKind::kMonochrome, LocaleIsUtf8());
+  if (!extra_line.empty()) {
+    farewell += extra_line;
+    farewell += '\n';
+  }
+  size_t written = 0;
+  while (written < farewell.size()) {
+    const ssize_t n = write(1, farewell.data() + written, farewell.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+}
+
+bool WindowFrontEnd::OffersTextMode(int rows) { return rows == 25 || rows == 50; }
+
+void WindowFrontEnd::Present() {
+  State& s = *state_;
+  if (!s.active) return;
+  const auto now = SteadyClock::now();
+  s.last_present = now;
+  const bool screen_changed = s.screen.change_count() != s.captured_change_count;
+  if (screen_changed) {
+    s.captured = CaptureFrame(s.screen, s.font().height);
+    s.captured_change_count = s.screen.change_count();
+    if (s.options.song_name) {
+      // The name as the screen shows it: code page 437.
+      const std::string name = Cp437TextToUtf8(s.options.song_name());
+      std::string title = name.empty() ? kProgramName : std::string(kProgramName) + " - " + name;
+      if (title != s.title) {
+        SDL_SetWindowTitle(s.window, title.c_str());
+        s.title = std::move(title);
+      }
+    }
+  }
+  const BlinkPhase phase = BlinkPhaseAt(s.Elapsed_s(now));
+  const bool picture_changed = !(s.captured == s.shown) || s.PhaseShows(phase, s.shown_phase);
+  if (!picture_changed && !s.repaint) return;
+  if (picture_changed || s.texture_stale) {
+    // Only the cells that changed are drawn and sent: a blinking cursor costs one cell.
+    LineRange lines{0, kFrameHeight - 1};
+    if (s.texture_stale) {
+      DrawTextFrame(s.captured, s.font(), phase, s.pixels);
+    } else {
+      lines = UpdateTextFrame(s.shown, s.shown_phase, s.captured, phase, s.font(), s.pixels);
+    }
+    if (lines.first <= lines.last) {
+      const SDL_Rect rect{0, lines.first, kFrameWidth, lines.last - lines.first + 1};
+      SDL_UpdateTexture(s.texture, &rect,
+                        s.pixels.data() + static_cast<size_t>(lines.first) * kFrameWidth,
+                        kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+    }
+    s.shown = s.captured;
+    s.shown_phase = phase;
+    s.texture_stale = false;
+  }
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+  s.repaint = false;
+}
+
+void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
+  State& s = *state_;
+  SDL_Event event;
+  bool have = false;
+  if (wait) {
+    const int timeout_ms = static_cast<int>(std::ceil(max_wait_s * 1000));
+    have = SDL_WaitEventTimeout(&event, std::max(timeout_ms, 0)) == 1;
+  } else {
+    have = SDL_PollEvent(&event) == 1;
+  }
+  while (have) {
+    switch (event.type) {
+      case SDL_KEYDOWN: {
+        const auto& sym = event.key.keysym;
+        if (IsFullScreenKey(sym.scancode, sym.mod)) {
+          if (!event.key.repeat) {
+            const bool full = SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            s.repaint = true;
+          }
+        } else if (auto key = TranslateKey(sym.scancode, sym.mod)) {
+          s.keys.push_back(std::move(*key));
+        }
+        break;
+      }
+      case SDL_QUIT:
+        // The close button: the quit key, so the program asks before it ends.
+        s.keys.push_back(DecodedKey{"\x11", kShiftCtrl});
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED)
+          s.repaint = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        s.texture_stale = true;
+        s.repaint = true;
+        break;
+      default:
+        break;
+    }
+    have = SDL_PollEvent(&event) == 1;
+  }
+}
+
+std::string WindowFrontEnd::ReadKey() {
+  State& s = *state_;
+  if (!s.active) return {};
+  if (std::chrono::duration<double>(SteadyClock::now() - s.last_present).count() >
+      kReadKeyPresentAge_s)
+    Present();
+  if (s.keys.empty()) HandleEvents(false, 0);
+  if (s.repaint) Present();
+  if (s.keys.empty()) return {};
+  DecodedKey key = std::move(s.keys.front());
+  s.keys.pop_front();
+  s.shift_flags = key.shift_flags;
+  return std::move(key.code);
+}
+
+uint8_t WindowFrontEnd::ShiftFlags() { return state_->shift_flags; }
+
+void WindowFrontEnd::WaitForKey(double max_wait_s) {
+  State& s = *state_;
+  double wait_s = std::clamp(max_wait_s, 0.0, kLongestWait_s);
+  if (!s.active) {
+    SDL_Delay(static_cast<uint32_t>(std::ceil(wait_s * 1000)));
+    return;
+  }
+  Present();
+  if (s.keys.empty()) HandleEvents(false, 0);
+  if (!s.keys.empty()) return;
+  if (s.repaint) Present();
+  if (s.AnythingBlinks())
+    wait_s = std::min(wait_s, SecondsToNextBlinkChange(s.Elapsed_s(SteadyClock::now())));
+  HandleEvents(true, wait_s);
+  if (s.repaint) Present();
+}
+
+}  // namespace wavelorn::platform
