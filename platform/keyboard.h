@@ -23,6 +23,10 @@ class Keyboard {
   // loops call it when they found no key, so an idle tracker costs no CPU. A front-end
   // also brings its display up to date here.
   virtual void WaitForKey(double max_wait_s) = 0;
+  // Another descriptor whose input ends WaitForKey's sleep early (a MIDI keyboard's),
+  // so that notes are taken as promptly as keys. A front-end that cannot watch it
+  // still wakes at max_wait_s.
+  virtual void AlsoWakeFor(int descriptor) { (void)descriptor; }
 };
 
 }  // namespace wavelorn::platform

@@ -100,6 +100,7 @@ void NewSong(Tracker& tracker) {
     SilenceAndStop(tracker);
     song::ClearPatterns(tracker.song);
     for (int p = 0; p < song::kSequenceLength; ++p) tracker.song.OrderList[p] = 0;
+    patterns::ForgetEdits(tracker);  // Ctrl+Z must not bring the old song back
   }
   screen::PrintCoded(tracker, 24, 57, std::string("|A4") + erase);
   screen::PrintCoded(tracker, 25, 23, "|C4Remove instruments? (Y/N)");

@@ -78,6 +78,18 @@ TEST(Recovery, ACopyEveryFewMinutesWhileChangesStayUnsaved) {
   EXPECT_TRUE(s.dir.Has("mine.hsc"));
 }
 
+// Notes from a MIDI keyboard change the song without a key being read.
+TEST(Recovery, AChangeWithoutAKeyIsCopiedToo) {
+  RecoverySession s;
+  s.keys().Wait(1);
+  s.keys().Then([&] { s.tracker.song.Patterns[0][0] = 49; });
+  s.keys().Wait(shell::kCopyEveryS + 10);
+  s.Run();
+  const auto copies = Copies(s.place);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(NoteOf(s.place.Read(copies[0])), 49);
+}
+
 TEST(Recovery, OnlyTheNewestFewCopiesOfASongAreKept) {
   TempDir place;
   platform::HostRecoveryStore store(place.path());

@@ -12,6 +12,7 @@
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -198,6 +199,8 @@ void InstrumentLibrary(Tracker& tracker) {
     } else if (const int position = PianoKeyPosition(tracker, key); position != 0) {
       if (!IsSilent(browser.SelectedSound()))
         KeyNote(tracker, browser.notes, browser.SelectedSound(), position);
+    } else if (screen::IsMidiNoteKey(key)) {
+      MidiKeyNote(tracker, browser.notes, browser.SelectedSound(), key);
     } else if (IsExtendedKey(key, kScanAltE)) {
       browser.Rename();
     } else if (IsExtendedKey(key, kScanAltD)) {

@@ -11,6 +11,7 @@
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -199,6 +200,8 @@ void InstrumentsEditor(Tracker& tracker) {
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(editor.Highlighted())) {
       KeyNote(tracker, editor.notes, editor.Highlighted(), position);
+    } else if (screen::IsMidiNoteKey(key)) {
+      MidiKeyNote(tracker, editor.notes, editor.Highlighted(), key);
     } else {
       PlayOrStopKey(tracker, editor.notes, key);
     }

@@ -78,21 +78,25 @@ void RecoveryIdle(Tracker& tracker) {
   if (tracker.platform.recovery == nullptr || tracker.recovery.clean_hash == 0) return;
   RecoveryState& recovery = tracker.recovery;
   const double now_s = tracker.platform.clock->PreciseTimeOfDaySeconds();
-  if (recovery.last_look_s >= 0 && recovery.changed) {
+  if (recovery.last_look_s >= 0) {
     double step_s = now_s - recovery.last_look_s;
     if (step_s < 0) step_s += platform::kSecondsPerDay;  // midnight
-    recovery.changed_s += step_s;
+    if (recovery.changed) recovery.changed_s += step_s;
+    recovery.since_look_s += step_s;
   }
   recovery.last_look_s = now_s;
 
   const bool copy_due = recovery.changed && recovery.changed_s >= kCopyEveryS;
-  if (recovery.keys_checked == recovery.keys_seen && !copy_due) return;
+  const bool look_due =
+      recovery.keys_checked != recovery.keys_seen || recovery.since_look_s >= kLookEveryS;
+  if (!look_due && !copy_due) return;
   if (copy_due && tracker.playback.IsPlaying &&
       sound::SecondsUntilRowDue(tracker.engine()) < kQuietBeforeRowS)
     return;  // the next quiet moment
   const std::vector<uint8_t> image = SongImage(tracker.song);
   const uint64_t hash = HashOf(image);
   recovery.keys_checked = recovery.keys_seen;
+  recovery.since_look_s = 0;
   recovery.changed = hash != recovery.clean_hash;
   if (!recovery.changed) recovery.changed_s = 0;
   Keep(tracker, image, hash);

@@ -23,12 +23,16 @@ struct RecoveryState {
   int keys_seen = 0;           // keys read so far ...
   int keys_checked = -1;       // ... and at the last look at the song
   double changed_s = 0;        // tracker clock time the song has been changed since the last copy
+  double since_look_s = 0;     // tracker clock time since the last look at the song
   double last_look_s = -1;     // the tracker clock at the last look
   std::string written_at_end;  // where the song went as the program ended, if it did
 };
 
 // Minutes of unsaved changes between two copies.
 inline constexpr double kCopyEveryS = 180.0;
+// The song is looked at after keys, and at least this often whatever changes it (notes
+// from a MIDI keyboard come without keys).
+inline constexpr double kLookEveryS = 1.0;
 
 // The song as it stands is the one on disk: after a load, a save, a new song.
 void MarkSongClean(Tracker& tracker);

@@ -11,10 +11,10 @@ constexpr double kLongestSeconds = 24 * 3600.0;
 
 const char* const kRenderUsageLine =
     "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] "
-    "[--dro OUT.dro]\n";
+    "[--dro OUT.dro] [--stems DIR]\n";
 const char* const kRenderHelp =
     "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] "
-    "[--dro OUT.dro]\n"
+    "[--dro OUT.dro] [--stems DIR]\n"
     "\n"
     "Plays an HSC or DFM song through the emulated chip into a 16-bit mono WAV file:\n"
     "once through its sequence until it returns to its start (at most 10 minutes), or\n"
@@ -24,7 +24,9 @@ const char* const kRenderHelp =
     "  --seconds S    render S seconds (above 0, at most 86400) instead of once through\n"
     "  --rate HZ      sample rate of the WAV, 8000 to 192000 (default 48000)\n"
     "  --vgm OUT.vgm  the run's register writes as a VGM file, looping as the tracker does\n"
-    "  --dro OUT.dro  the run's register writes as a DOSBox raw OPL capture\n";
+    "  --dro OUT.dro  the run's register writes as a DOSBox raw OPL capture\n"
+    "  --stems DIR    also DIR/mix.wav and one WAV per voice, all of the same length;\n"
+    "                 -o may then be left out\n";
 
 std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::string>& args,
                                                     std::ostream& err) {
@@ -36,8 +38,8 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
       return parsed;
     }
     const bool has_value = i + 1 < args.size();
-    if ((arg == "-o" || arg == "--seconds" || arg == "--rate" || arg == "--vgm" ||
-         arg == "--dro") &&
+    if ((arg == "-o" || arg == "--seconds" || arg == "--rate" || arg == "--vgm" || arg == "--dro" ||
+         arg == "--stems") &&
         !has_value) {
       err << "wavelorn render: " << arg << " needs a value\n";
       return std::nullopt;
@@ -48,6 +50,8 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
       parsed.vgm_path = args[++i];
     } else if (arg == "--dro") {
       parsed.dro_path = args[++i];
+    } else if (arg == "--stems") {
+      parsed.stems_directory = args[++i];
     } else if (arg == "--seconds") {
       char* end = nullptr;
       const double seconds = std::strtod(args[++i].c_str(), &end);
@@ -78,7 +82,9 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
     err << "wavelorn render: SONG is missing\n" << kRenderUsageLine;
     return std::nullopt;
   }
-  if (parsed.wav_path.empty()) {
+  // Stems bring their own mix; the capture files ride on the main run, which writes -o.
+  const bool captures = !parsed.vgm_path.empty() || !parsed.dro_path.empty();
+  if (parsed.wav_path.empty() && (parsed.stems_directory.empty() || captures)) {
     err << "wavelorn render: -o OUT.wav is missing\n" << kRenderUsageLine;
     return std::nullopt;
   }

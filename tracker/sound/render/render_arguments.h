@@ -20,6 +20,7 @@ struct RenderArguments {
   int rate_hz = 48000;
   std::string vgm_path;
   std::string dro_path;
+  std::string stems_directory;  // empty: no stems
 };
 
 // The arguments, or nothing when they are wrong (having said why on `err`).

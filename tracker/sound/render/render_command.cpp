@@ -18,6 +18,7 @@
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/output_file.h"
 #include "tracker/sound/render/render_arguments.h"
+#include "tracker/sound/render/stems.h"
 
 namespace wavelorn::sound {
 namespace {
@@ -94,7 +95,8 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
 bool OutputsAreDistinct(platform::HostFileSystem& files, const RenderArguments& parsed,
                         std::ostream& err) {
   const platform::FileStatus song = files.Status(parsed.song_path);
-  std::vector<std::pair<std::string, std::string>> outputs = {{"-o", parsed.wav_path}};
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!parsed.wav_path.empty()) outputs.emplace_back("-o", parsed.wav_path);
   if (!parsed.vgm_path.empty()) outputs.emplace_back("--vgm", parsed.vgm_path);
   if (!parsed.dro_path.empty()) outputs.emplace_back("--dro", parsed.dro_path);
   for (size_t i = 0; i < outputs.size(); ++i) {
@@ -145,6 +147,17 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   auto song = std::make_unique<song::Song>();
   if (!ReadSong(files, parsed->song_path, *song, err)) return 1;
   if (!OutputsAreDistinct(files, *parsed, err)) return 2;
+
+  if (!parsed->stems_directory.empty()) {
+    // Stems replay the run's writes once per voice, so they take the whole run at once;
+    // the run is at most the render's length cap or the --seconds asked for.
+    const RenderResult whole = RenderSong(*song, options);
+    if (!WriteStems(files, parsed->song_path, whole.log, options.chip,
+                    ResampleFromChip(whole.chip_samples, parsed->rate_hz), parsed->rate_hz,
+                    parsed->stems_directory, err))
+      return 1;
+    if (parsed->wav_path.empty()) return 0;
+  }
 
   const RenderPlan plan = PlanRender(*song, options);
   const uint64_t frames = WavFrames(options, plan, parsed->rate_hz);
