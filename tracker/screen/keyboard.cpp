@@ -16,6 +16,17 @@ constexpr double kIdleTimeoutS = 0.1;
 
 }  // namespace
 
+KeyModeScope::KeyModeScope(Tracker& tracker, platform::KeyMode mode)
+    : tracker_(tracker), outer_(tracker.keys.Mode) {
+  tracker.keys.Mode = mode;
+  tracker.platform.keyboard->SetKeyMode(mode);
+}
+
+KeyModeScope::~KeyModeScope() {
+  tracker_.keys.Mode = outer_;
+  tracker_.platform.keyboard->SetKeyMode(outer_);
+}
+
 std::string ReadKeyNoWait(Tracker& tracker) { return tracker.platform.keyboard->ReadKey(); }
 
 void IdleWait(Tracker& tracker) {
@@ -38,6 +49,7 @@ std::string NextKey(Tracker& tracker) {
 }
 
 void WaitKey(Tracker& tracker) {
+  const KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   for (;;) {
     tracker.keys.LastKey = UpperCase(PollKey(tracker));
     if (!tracker.keys.LastKey.empty()) return;
