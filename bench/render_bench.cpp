@@ -2,10 +2,18 @@
 // the fastest tempo, with slides and volume effects, resampled to 48000 Hz.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 
+#include "platform/host/host_files.h"
+#include "song/hsc_file.h"
 #include "tracker/sound/render/offline_renderer.h"
+#include "tracker/sound/render/render_command.h"
 
 namespace {
 
@@ -63,4 +71,44 @@ void BM_RenderBusySongChipOnly(benchmark::State& state) {
   state.counters["realtime_factor"] = benchmark::Counter(audio_s, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderBusySongChipOnly)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+
+// `render` as a user runs it, the busy song played for ten minutes into a WAV, a VGM and
+// a DRO file: the speed, and the process's peak memory, which stays flat however long
+// the render is (run the program by hand with --seconds 36000 to see it at 10 hours).
+void BM_RenderCommandTenMinutes(benchmark::State& state) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wavelorn-bench-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  auto song = BusySong();
+  platform::HostFileSystem files;
+  std::unique_ptr<platform::FileWriter> writer;
+  if (files.CreateWriter(dir + "/busy.hsc", writer) != 0 ||
+      song::WriteSongFile(*song, *writer, [] {}) != 0 || writer->Commit() != 0) {
+    state.SkipWithError("cannot write the song");
+    return;
+  }
+  constexpr double kSeconds = 600;
+  double audio_s = 0;
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    const int code = sound::RenderCommandLine(
+        {dir + "/busy.hsc", "-o", dir + "/busy.wav", "--seconds", std::to_string(kSeconds), "--vgm",
+         dir + "/busy.vgm", "--dro", dir + "/busy.dro"},
+        out, err);
+    if (code != 0) {
+      state.SkipWithError(err.str().c_str());
+      break;
+    }
+    audio_s += kSeconds;
+  }
+  std::filesystem::remove_all(dir);
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["realtime_factor"] = benchmark::Counter(audio_s, benchmark::Counter::kIsRate);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_RenderCommandTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

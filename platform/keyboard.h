@@ -35,6 +35,10 @@ class Keyboard {
   // A hint from the program's key loops. Front-ends that can only see characters (the
   // terminal) type the same in both modes and need not act on it.
   virtual void SetKeyMode(KeyMode /*mode*/) {}
+  // Another descriptor whose input ends WaitForKey's sleep early (a MIDI keyboard's),
+  // so that notes are taken as promptly as keys. A front-end that cannot watch it
+  // still wakes at max_wait_s.
+  virtual void AlsoWakeFor(int descriptor) { (void)descriptor; }
 };
 
 }  // namespace wavelorn::platform

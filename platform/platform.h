@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/midi/midi_input.h"
 #include "platform/opl_port.h"
 #include "platform/text_screen.h"
 
@@ -19,6 +20,7 @@ struct Platform {
   OplPort* opl = nullptr;
   FileSystem* files = nullptr;
   Processes* processes = nullptr;
+  MidiInput* midi = nullptr;  // none: no MIDI keyboard
 };
 
 }  // namespace wavelorn::platform

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev ncurses-base libsdl2-dev libsoxr-dev
+  libasound2-dev
   tmux
   zlib1g-dev console-setup-linux
   xvfb xdotool x11-xkb-utils xkb-data libx11-dev

@@ -11,6 +11,7 @@
 #include "song/song.h"
 #include "tracker/instruments/instrument_editors_state.h"
 #include "tracker/instruments/naming.h"
+#include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_editor_state.h"
 #include "tracker/screen/keyboard_state.h"
 #include "tracker/selector/selector_state.h"
@@ -73,6 +74,8 @@ struct Tracker {
   int CurrentOctave = 0;
   patterns::PatternEditorState pattern_editor;
   instruments::InstrumentEditorsState instrument_editors;
+  patterns::EditHistory history;  // what Ctrl+Z and Ctrl+Y take back and do again
+  patterns::ChordEntry chord;     // MIDI notes played together
 };
 
 }  // namespace wavelorn

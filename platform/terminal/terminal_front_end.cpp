@@ -105,6 +105,7 @@ struct TerminalFrontEnd::State {
   std::unique_ptr<ScreenPainter> painter;
   std::unique_ptr<KeySequenceDecoder> decoder;
   std::deque<DecodedKey> keys;
+  int extra_wake_fd = -1;  // a MIDI keyboard's, say: its input ends a sleep too
   std::optional<SteadyClock::time_point> pending_since;  // an Esc waits to be told apart
   uint8_t shift_flags = 0;
   bool input_closed = false;
@@ -300,15 +301,17 @@ void TerminalFrontEnd::WaitForKey(double max_wait_s) {
   if (s.pending_since)
     wait_s = std::min(wait_s, std::max(0.0, kEscDelay_s - SecondsBetween(*s.pending_since, now)));
   const int timeout_ms = static_cast<int>(std::ceil(wait_s * 1000));
-  if (s.input_closed) {
-    // Nothing will come; sleeping still keeps the program's loops from spinning.
-    poll(nullptr, 0, timeout_ms);
-    return;
-  }
-  // A key, a new window size (seen at the next present) or the timeout ends the sleep.
-  pollfd input{s.options.input_fd, POLLIN, 0};
-  poll(&input, 1, timeout_ms);
+  // A key, a MIDI note (see AlsoWakeFor), a new window size (seen at the next present)
+  // or the timeout ends the sleep. Nothing will come from a closed input: poll() leaves
+  // a descriptor of -1 out, and sleeping still keeps the program's loops from spinning.
+  pollfd inputs[2] = {{s.input_closed ? -1 : s.options.input_fd, POLLIN, 0},
+                      {s.extra_wake_fd, POLLIN, 0}};
+  poll(inputs, 2, timeout_ms);
+  // A device that went away would otherwise end every sleep at once.
+  if (inputs[1].revents & (POLLHUP | POLLERR | POLLNVAL)) s.extra_wake_fd = -1;
 }
+
+void TerminalFrontEnd::AlsoWakeFor(int descriptor) { state_->extra_wake_fd = descriptor; }
 
 int TerminalFrontEnd::terminal_columns() const {
   int columns = 0;

@@ -61,6 +61,7 @@ class TerminalFrontEnd final : public Display, public Keyboard {
   // Presents, then sleeps until a key arrives, max_wait_s passes, or a blinking
   // character is due to change.
   void WaitForKey(double max_wait_s) override;
+  void AlsoWakeFor(int descriptor) override;
 
   // Gives the terminal back: the normal screen again, or on a terminal without an
   // alternate screen a cleared one. When the program ended on the 25-row screen, the

@@ -80,6 +80,7 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
   }
 
   patterns::ResetPatternView(tracker.pattern_editor);
+  patterns::ForgetEdits(tracker);  // the old song's steps would write into the new one
   song::Song& song = tracker.song;
   song.CurrentFileName = name;
   song::ReadSongFile(song, contents);

@@ -67,8 +67,11 @@ void SongOptions(Tracker& tracker) {
   DrawDialogFrame(tracker, 2);
   screen::SetColours(tracker, 12, 4);
   screen::PrintAt(tracker, 24, 21, "Song title:");
-  // A new song's title is offered as an empty field, ready to type.
+  // A new song's title is offered as an empty field, ready to type. A loaded title
+  // comes padded to its 24 bytes: offered so, it would fill the field and refuse every
+  // typed key behind its last word.
   text = tracker.song.SongTitle == kUntitled ? std::string() : tracker.song.SongTitle;
+  screen::CleanText(text);
   screen::EditField(tracker, 24, 32, kTitleWidth, 10, 4);
   if (text != screen::EscapeText()) {
     tracker.song.SongTitle = screen::UpperCase(text);
@@ -96,6 +99,7 @@ void NewSong(Tracker& tracker) {
     SilenceAndStop(tracker);
     song::ClearPatterns(tracker.song);
     for (int p = 0; p < song::kSequenceLength; ++p) tracker.song.OrderList[p] = 0;
+    patterns::ForgetEdits(tracker);  // Ctrl+Z must not bring the old song back
   }
   screen::PrintCoded(tracker, 24, 57, std::string("|A4") + erase);
   screen::PrintCoded(tracker, 25, 23, "|C4Remove instruments? (Y/N)");

@@ -258,6 +258,36 @@ TEST(InstrumentLibrary, EditingTheSoundRewritesTheFileAndRenamesTheSongsInstrume
   EXPECT_EQ(HighlightedLine(s), 3);
 }
 
+// The register editor can start the song (F5) or stop it (a note key). Putting the
+// browser's screen back used to bring back its status line as well: a playing song's
+// numbers stood without their labels, a stopped song's numbers stayed on.
+TEST(InstrumentLibrary, AfterTheRegisterEditorTheStatusLineSaysWhetherTheSongPlays) {
+  struct Case {
+    bool playing_before;
+    std::string editor_key;
+    bool playing_after;
+  };
+  const Case cases[] = {{false, kF5, true}, {true, "Q", false}};
+  for (const Case& c : cases) {
+    LibrarySession s(2);
+    Press(s, kF4);
+    if (c.playing_before) Press(s, kF5);
+    Press(s, kEnter);
+    Press(s, c.editor_key);
+    s.keys().Wait(1);
+    Press(s, kEsc);
+    s.Run();
+    ASSERT_EQ(s.tracker.playback.IsPlaying, c.playing_after ? 1 : 0) << c.editor_key;
+    if (c.playing_after) {
+      EXPECT_EQ(s.host.TextAt(50, 1, 10), " Sequence:") << c.editor_key;
+      EXPECT_EQ(s.host.BackgroundAt(50, 1), 2) << c.editor_key;
+    } else {
+      EXPECT_EQ(s.host.RowText(50), std::string(80, ' ')) << c.editor_key;
+      EXPECT_EQ(s.host.BackgroundAt(50, 11), 0) << c.editor_key;
+    }
+  }
+}
+
 TEST(InstrumentLibrary, ReopensOnTheEntryLastSelected) {
   LibrarySession s(40);
   Press(s, kF4);

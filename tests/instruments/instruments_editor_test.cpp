@@ -150,6 +150,11 @@ TEST(InstrumentsEditor, SaveInTheLibraryAddsAnUnnamedEntryUpTo199) {
     if (entries != 199) {
       EXPECT_EQ(FileName(file, expected), "Unnamed        ");
       EXPECT_EQ(FileSound(file, expected), PianoSound());
+      // The list used to keep the name it showed before the save ("Description unknown").
+      const std::string number =
+          expected < 10 ? "0" + std::to_string(expected) : std::to_string(expected);
+      EXPECT_EQ(ShownName(s, 0), ("Unnamed        (" + number + ")").substr(0, 19)) << entries;
+      EXPECT_EQ(Highlighted(s), 0) << entries;
     } else {
       EXPECT_EQ(s.failing.commits, 0);
     }

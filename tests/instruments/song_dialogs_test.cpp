@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "song/hsc_file.h"
 #include "tests/instruments/instrument_script.h"
 #include "tracker/screen/screen.h"
 
@@ -41,6 +44,32 @@ TEST(SongOptions, TheDialogOffersANewSongsTitleEmpty) {
   EXPECT_EQ(s.tracker.song.InitialTempo, 1);
   EXPECT_EQ(s.host.TextAt(24, 20, 5), "     ") << "the dialog is gone";
   EXPECT_EQ(s.host.TextAt(37, 34, 11), "Song title:") << "the menu shows the empty title";
+}
+
+// A song file keeps its title padded with blanks to 24 characters. Offered as read, the
+// title filled the field: the cursor stood 17 cells behind "MY SONG" and every letter
+// typed after it was refused.
+TEST(SongOptions, ALoadedTitleIsOfferedWithoutItsPaddingAndTakesMoreLetters) {
+  FileSession s;
+  auto saved = std::make_unique<song::Song>();
+  saved->SongTitle = "MY SONG";
+  MemoryWriter out;
+  song::WriteSongFile(*saved, out, nullptr);
+  s.dir.Write("Tune.hsc", out.bytes);
+  Press(s, kF9);
+  Press(s, kEnter);
+  s.keys().Then([&] { EXPECT_EQ(s.tracker.song.SongTitle, "MY SONG" + std::string(17, ' ')); });
+  Press(s, kF12);
+  s.keys().Then([&] {
+    EXPECT_EQ(s.host.TextAt(24, 32, 8), "MY SONG ");
+    EXPECT_EQ(s.host.screen.cursor_column(), 39) << "right behind the title";
+  });
+  Type(s, " 2");
+  Press(s, kEnter);
+  Press(s, kEnter);
+  s.Run();
+  EXPECT_EQ(s.tracker.song.SongTitle, "MY SONG 2");
+  EXPECT_EQ(s.host.TextAt(37, 30, 20), "Song title:MY SONG 2");
 }
 
 TEST(SongOptions, TitleAndTempoAnswers) {

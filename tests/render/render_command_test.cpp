@@ -4,7 +4,12 @@
 #include "tracker/sound/render/render_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +19,9 @@
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
 #include "tests/support/song_cells.h"
+#include "tracker/sound/capture/register_log.h"
+#include "tracker/sound/capture/wav.h"
+#include "tracker/sound/render/offline_renderer.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -27,23 +35,34 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-// An HSC file of one pattern with one held note, written as the tracker writes songs.
-void WriteSong(const TempDir& dir, const std::string& name) {
+// One pattern with one held note.
+std::unique_ptr<song::Song> OneNoteSong() {
   auto song = std::make_unique<song::Song>();
   song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0, 0x0F, 0x0F, 0x01, 0, 0, 0};
   song->OrderList[0] = 0;
   song->OrderList[1] = 255;
   testing::SetCell(*song, 0, 0, 0, 37);
   song->SongTitle = "Render Me";
+  song->InitialTempo = 1;
+  return song;
+}
+
+// A song file written as the tracker writes songs.
+void WriteSong(const TempDir& dir, const std::string& name, song::Song& song) {
   platform::HostFileSystem files;
   std::unique_ptr<platform::FileWriter> writer;
   ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
-  ASSERT_EQ(song::WriteSongFile(*song, *writer, [] {}), 0);
+  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
   ASSERT_EQ(writer->Commit(), 0);
+}
+
+void WriteSong(const TempDir& dir, const std::string& name) {
+  WriteSong(dir, name, *OneNoteSong());
 }
 
 struct Outcome {
   int code = 0;
+  std::string output;
   std::string errors;
 };
 
@@ -51,9 +70,12 @@ Outcome Render(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Outcome run;
   run.code = sound::RenderCommandLine(args, out, err);
+  run.output = out.str();
   run.errors = err.str();
   return run;
 }
+
+uint32_t WavFrames(const std::vector<uint8_t>& wav) { return U32(wav, 40) / 2; }
 
 TEST(RenderCommand, AnHscSongBecomesWavVgmAndDro) {
   TempDir dir;
@@ -116,7 +138,8 @@ TEST(RenderCommand, FailuresSayWhatAndExitNonZero) {
   const Case cases[] = {
       {{dir.File("missing.hsc"), "-o", dir.File("x.wav")}, 1, "cannot read"},
       {{dir.File("song.hsc"), "-o", dir.File("no/such/dir/x.wav")}, 1, "cannot write"},
-      {{dir.File("song.hsc")}, 2, "usage"},
+      {{dir.File("song.hsc")}, 2, "-o OUT.wav is missing"},
+      {{"-o", dir.File("x.wav")}, 2, "SONG is missing"},
       {{dir.File("song.hsc"), "-o", dir.File("x.wav"), "--rate", "fast"}, 2, "--rate"},
       {{dir.File("song.hsc"), "-o", dir.File("x.wav"), "--seconds", "-1"}, 2, "--seconds"},
       {{dir.File("song.hsc"), "-o", dir.File("x.wav"), "--loud"}, 2, "unknown option"},
@@ -126,6 +149,142 @@ TEST(RenderCommand, FailuresSayWhatAndExitNonZero) {
     EXPECT_EQ(run.code, c.code) << c.says;
     EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
   }
+}
+
+TEST(RenderCommand, HelpGoesToTheStandardOutput) {
+  const Outcome run = Render({"--help"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output.rfind("usage: wavelorn render SONG -o OUT.wav", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("--vgm OUT.vgm"), std::string::npos);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Render({"song.hsc", "-h"}).code, 0);
+}
+
+TEST(RenderCommand, SongsThatAreNoPlainFilesAreRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe.hsc").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.File("folder.hsc"));
+  for (const std::string& song :
+       {dir.File("folder.hsc"), std::string("/dev/zero"), dir.File("pipe.hsc")}) {
+    const Outcome run = Render({song, "-o", dir.File("out.wav")});
+    EXPECT_EQ(run.code, 1) << song;
+    EXPECT_NE(run.errors.find("cannot read " + song + ": not a plain file"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(dir.Has("out.wav"));
+  }
+}
+
+TEST(RenderCommand, NoOutputMayBeTheSongOrAnotherOutput) {
+  TempDir dir;
+  WriteSong(dir, "song.hsc");
+  const auto original = ReadBytes(dir.File("song.hsc"));
+  ASSERT_EQ(symlink("song.hsc", dir.File("link.wav").c_str()), 0);
+  ASSERT_EQ(link(dir.File("song.hsc").c_str(), dir.File("hard.dro").c_str()), 0);
+  const std::string song = dir.File("song.hsc");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{song, "-o", song}, "-o " + song + " is the song itself"},
+      {{song, "-o", dir.File("a.wav"), "--vgm", song}, "is the song itself"},
+      {{song, "-o", dir.File("link.wav")}, "is the song itself"},
+      {{song, "-o", dir.File("a.wav"), "--dro", dir.File("hard.dro")}, "is the song itself"},
+      {{song, "-o", dir.File("./sub/../song.hsc")}, "is the song itself"},
+      {{song, "-o", dir.File("a.wav"), "--vgm", dir.File("a.wav")}, "-o and --vgm name the same"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Render(c.args);
+    EXPECT_EQ(run.code, 2) << c.says;
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(ReadBytes(song), original);
+  EXPECT_FALSE(dir.Has("a.wav"));
+}
+
+TEST(RenderCommand, AFullDiskKeepsTheOldOutputWhole) {
+  TempDir dir;
+  WriteSong(dir, "song.hsc");
+  const Bytes old_wav(1000, 0x55);
+  dir.Write("out.wav", old_wav);
+  // A file size limit stands in for the full disk: writes past it fail as on one.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome run = Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--seconds", "5"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.errors.find("cannot write " + dir.File("out.wav") + ": the disk is full"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(dir.Read("out.wav"), old_wav);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.wav", "song.hsc"})) << "no scratch left";
+}
+
+TEST(RenderCommand, LengthsAreRoundedAndTheWavLimitIsRefusedAtOnce) {
+  TempDir dir;
+  WriteSong(dir, "song.hsc");
+  struct Case {
+    std::string seconds;
+    int rate;
+    uint32_t frames;
+  };
+  const Case cases[] = {{"3", 48000, 144000},    {"1", 44100, 44100},  {"0.5", 8000, 4000},
+                        {"2.7", 192000, 518400}, {"0.01", 22050, 221}, {"1.00001", 11025, 11025}};
+  for (const Case& c : cases) {
+    const Outcome run = Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--seconds",
+                                c.seconds, "--rate", std::to_string(c.rate)});
+    ASSERT_EQ(run.code, 0) << run.errors;
+    const auto wav = ReadBytes(dir.File("out.wav"));
+    EXPECT_EQ(WavFrames(wav), c.frames) << c.seconds << " s at " << c.rate;
+    EXPECT_EQ(wav.size(), 44 + 2 * size_t(c.frames));
+    EXPECT_EQ(U32(wav, 4), wav.size() - 8);
+  }
+  // 11200 s at 192000 Hz is 2^31 frames and more: past the 32-bit sizes of the format.
+  const Outcome run = Render(
+      {dir.File("song.hsc"), "-o", dir.File("long.wav"), "--seconds", "11200", "--rate", "192000"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.errors.find("4 GB"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("at most 11184 seconds"), std::string::npos) << run.errors;
+  EXPECT_FALSE(dir.Has("long.wav"));
+}
+
+// The files written in pieces are those the whole run in memory makes, on a song whose
+// second pass starts at another tempo than its first (so the VGM runs on past the WAV).
+TEST(RenderCommand, StreamedFilesMatchTheRunInMemory) {
+  TempDir dir;
+  auto song = OneNoteSong();
+  SetCell(*song, 0, 63, 3, 0, 0xF4);
+  WriteSong(dir, "song.hsc", *song);
+  const Outcome run =
+      Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--vgm", dir.File("out.vgm"),
+              "--dro", dir.File("out.dro"), "--rate", "22050"});
+  ASSERT_EQ(run.code, 0) << run.errors;
+
+  song::Song read;
+  song::ReadSongFile(read, ReadBytes(dir.File("song.hsc")));
+  const sound::RenderResult memory = sound::RenderSong(read, {});
+  ASSERT_GT(memory.vgm_log.total_chip_samples, memory.log.total_chip_samples);
+  EXPECT_EQ(ReadBytes(dir.File("out.wav")),
+            sound::MakeWav(sound::ResampleFromChip(memory.chip_samples, 22050), 22050));
+  EXPECT_EQ(ReadBytes(dir.File("out.vgm")), sound::MakeVgm(memory.vgm_log, "Render Me"));
+  EXPECT_EQ(ReadBytes(dir.File("out.dro")), sound::MakeDro(memory.log));
+}
+
+TEST(RenderCommand, ASongFileAtTempoSixteenPlaysARowOnEveryTick) {
+  TempDir dir;
+  auto song = OneNoteSong();
+  song->InitialTempo = 16;
+  WriteSong(dir, "song.hsc", *song);
+  const Outcome run = Render({dir.File("song.hsc"), "-o", dir.File("out.wav")});
+  ASSERT_EQ(run.code, 0) << run.errors;
+  // The first row on the first tick, the return to it 64 ticks later.
+  const double ticks = WavFrames(ReadBytes(dir.File("out.wav"))) / 48000.0 * 1193182.0 / 65536.0;
+  EXPECT_NEAR(ticks, 65, 0.1);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
+#include "platform/clock.h"
 #include "tests/support/song_cells.h"
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
@@ -63,7 +65,7 @@ TEST(OfflineRenderer, FixedLengthRunsAndNeverEndingSongs) {
   seconds.stop_at_wrap = false;
   seconds.max_seconds = 1.5;
   const RenderResult fixed = RenderSong(*song, seconds);
-  EXPECT_EQ(fixed.chip_samples.size(), size_t(1.5 * opl2::kSampleRateHz));
+  EXPECT_EQ(fixed.chip_samples.size(), size_t(std::ceil(1.5 * opl2::kSampleRateHz)));
   EXPECT_FALSE(fixed.log.has_loop);
 
   for (int p = 0; p < 100; ++p) song->OrderList[p] = 0;  // no end marker: wraps at 100
@@ -71,7 +73,7 @@ TEST(OfflineRenderer, FixedLengthRunsAndNeverEndingSongs) {
   capped.max_seconds = 2.0;
   const RenderResult never = RenderSong(*song, capped);
   EXPECT_FALSE(never.wrapped);
-  EXPECT_EQ(never.chip_samples.size(), size_t(2.0 * opl2::kSampleRateHz));
+  EXPECT_EQ(never.chip_samples.size(), size_t(std::ceil(2.0 * opl2::kSampleRateHz)));
 }
 
 TEST(OfflineRenderer, ResamplesToTheAskedRate) {
@@ -80,6 +82,108 @@ TEST(OfflineRenderer, ResamplesToTheAskedRate) {
   const auto pcm = ResampleFromChip(r.chip_samples, 48000);
   EXPECT_NEAR(double(pcm.size()), double(r.chip_samples.size()) * 48000 / opl2::kSampleRateHz, 1.0);
   EXPECT_GT(Rms(pcm, 2000, 20000), 500);
+}
+
+// PC timer ticks in a stretch of chip samples.
+double Ticks(uint64_t chip_samples) {
+  return double(chip_samples) / opl2::kSampleRateHz * platform::kTimerTicksPerSecond;
+}
+
+TEST(OfflineRenderer, InitialTempoSixteenPlaysARowOnEveryTick) {
+  // The table's last entry is 0; only tempos outside it are clamped, to its ends.
+  struct Case {
+    int16_t initial_tempo;
+    int ticks_per_row;
+  };
+  const Case cases[] = {{16, 1}, {17, 1}, {0, 1}, {-1, 1}, {15, 15}, {1, 2}};
+  for (const Case& c : cases) {
+    auto song = TwoPositionSong();
+    song->InitialTempo = c.initial_tempo;
+    const RenderPlan plan = PlanRender(*song, {});
+    ASSERT_TRUE(plan.wrapped) << c.initial_tempo;
+    // The first row plays on the first tick, the wrap 128 rows later.
+    EXPECT_NEAR(Ticks(plan.once_through_samples), 1 + 128 * c.ticks_per_row, 0.5)
+        << "initial tempo " << c.initial_tempo;
+  }
+}
+
+// Every write of a run of the engine, to a given chip sample.
+std::vector<TimedWrite> EngineWrites(const song::Song& song, uint64_t end_sample) {
+  struct Collect : EngineObserver {
+    void Write(const TimedWrite& write) override { writes.push_back(write); }
+    std::vector<TimedWrite> writes;
+  } collect;
+  PlayEngine(song, end_sample, collect);
+  return collect.writes;
+}
+
+TEST(OfflineRenderer, TheVgmLoopsWhereThePassesStartAlike) {
+  struct Case {
+    const char* what;
+    std::function<void(song::Song&)> change;
+    bool loops_at_first_row;
+  };
+  const Case cases[] = {
+      {"nothing carries over the wrap", [](song::Song&) {}, true},
+      {"a tempo set at the end carries over",
+       [](song::Song& s) { wavelorn::testing::SetCell(s, 0, 63, 4, 0, 0xF5); }, false},
+      {"an instrument loaded at the end stays in its channel",
+       [](song::Song& s) {
+         s.InstrumentTable[3] = {0x21, 0x21, 0x10, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0x01, 0, 0, 0};
+         wavelorn::testing::SetCell(s, 0, 63, 0, song::kSetInstrumentNote, 3);
+       },
+       false},
+      {"the first row sets its own tempo",
+       [](song::Song& s) {
+         wavelorn::testing::SetCell(s, 0, 0, 2, 0, 0xF3);
+         wavelorn::testing::SetCell(s, 0, 63, 4, 0, 0xF5);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto song = TwoPositionSong();
+    c.change(*song);
+    const RenderResult r = RenderSong(*song, {});
+    const RegisterLog& once = r.log;
+    const RegisterLog& vgm = r.vgm_log;
+    ASSERT_TRUE(r.wrapped);
+    ASSERT_TRUE(vgm.has_loop);
+    ASSERT_LE(once.writes.size(), vgm.writes.size());
+    EXPECT_TRUE(std::equal(once.writes.begin(), once.writes.end(), vgm.writes.begin(),
+                           [](const TimedWrite& a, const TimedWrite& b) {
+                             return a.chip_sample == b.chip_sample && a.reg == b.reg &&
+                                    a.value == b.value;
+                           }))
+        << "the VGM begins as once through";
+    EXPECT_EQ(once.has_loop, c.loops_at_first_row);
+    if (c.loops_at_first_row) {
+      EXPECT_EQ(vgm.total_chip_samples, once.total_chip_samples);
+      EXPECT_EQ(vgm.loop_write_index, once.loop_write_index);
+      continue;
+    }
+    // The loop is the second pass, and the VGM ends where the third would begin.
+    EXPECT_EQ(vgm.loop_chip_sample, once.total_chip_samples);
+    EXPECT_EQ(vgm.loop_write_index, once.writes.size());
+    EXPECT_GT(vgm.total_chip_samples, once.total_chip_samples);
+
+    // A player looping the VGM twice makes the tracker's writes of the same stretch.
+    const uint64_t body = vgm.total_chip_samples - vgm.loop_chip_sample;
+    std::vector<TimedWrite> looped = vgm.writes;
+    for (size_t i = vgm.loop_write_index; i < vgm.writes.size(); ++i) {
+      TimedWrite again = vgm.writes[i];
+      again.chip_sample += body;
+      looped.push_back(again);
+    }
+    const auto tracker = EngineWrites(*song, vgm.total_chip_samples + body);
+    ASSERT_EQ(looped.size(), tracker.size());
+    for (size_t i = 0; i < tracker.size(); ++i) {
+      ASSERT_EQ(looped[i].reg, tracker[i].reg) << i;
+      ASSERT_EQ(looped[i].value, tracker[i].value) << i;
+      // Ticks fall on the timer's grid, which is no whole number of chip samples.
+      ASSERT_NEAR(double(looped[i].chip_sample), double(tracker[i].chip_sample), 1.0) << i;
+    }
+  }
 }
 
 TEST(CaptureFiles, WavHeader) {

@@ -114,6 +114,40 @@ TEST(MainMenu, PendingCommandRunsWithoutAKeyAndKeepsTheHighlight) {
   EXPECT_EQ(s.host.TextAt(50, 2, 9), "Sequence:") << "status line refreshed after the chain";
 }
 
+// An editor puts back the screen it found, status line included, also when it leaves
+// for another editor. One that started the song (F5) or stopped it (F8) before F1 used
+// to leave the sequence editor under a status line of numbers without labels, or of a
+// stopped song's last position.
+TEST(MainMenu, AnEditorReachedFromAnotherShowsTheSongsStatusLine) {
+  struct Case {
+    bool playing_before;
+    std::string editor_key;
+    bool playing_after;
+  };
+  const Case cases[] = {{false, kF5, true}, {true, kF8, false}};
+  for (const Case& c : cases) {
+    Session s;
+    if (c.playing_before) s.keys().Key(kF5);
+    for (const std::string& key : {kF2, c.editor_key, kF1}) {
+      s.keys().Key(key);
+      s.keys().Wait(0);  // the pattern editor's redraw would swallow a key typed with it
+    }
+    s.keys().Wait(1);
+    s.keys().Then([&] {
+      EXPECT_EQ(s.host.TextAt(11, 26, 29), "S E Q U E N C E   E D I T O R");
+      ASSERT_EQ(s.tracker.playback.IsPlaying, c.playing_after ? 1 : 0);
+      if (c.playing_after) {
+        EXPECT_EQ(s.host.TextAt(50, 2, 9), "Sequence:");
+        EXPECT_EQ(s.host.BackgroundAt(50, 1), 2);
+      } else {
+        EXPECT_EQ(s.host.RowText(50), std::string(80, ' '));
+        EXPECT_EQ(s.host.BackgroundAt(50, 11), 0);
+      }
+    });
+    s.Run();
+  }
+}
+
 TEST(MainMenu, FastForwardKeysOffAllChannelsEvenWhenStopped) {
   Session s;
   s.keys().Type("+");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/text_screen.h"
 #include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
 #include "tracker/instruments/key_note.h"
@@ -11,6 +12,7 @@
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -28,11 +30,21 @@ constexpr int kNameColumn = 34;
 constexpr uint8_t kScanAltE = AltLetterScan('E');
 constexpr uint8_t kScanAltD = AltLetterScan('D');
 constexpr int kEmptyMessageColour = 31;  // white, blinking
+constexpr int kStatusRow = 50;
 
 std::string NameOf(const song::InstrumentBank& bank, int entry) {
   std::string name = entry < song::kBankSlots ? bank.BankNames[entry] : std::string();
   name.resize(song::kBankNameLength, ' ');
   return name;
+}
+
+// The register editor starts and stops the song (F5, F8, a note key): the status line
+// must come back as it stands now, not as it stood when the browser's screen was put
+// aside.
+void KeepStatusLine(Tracker& tracker, int saved_page) {
+  platform::TextScreen& text = tracker.screen();
+  for (int column = 1; column <= platform::kScreenColumns; ++column)
+    text.At(saved_page, kStatusRow, column) = text.At(0, kStatusRow, column);
 }
 
 struct Browser {
@@ -97,6 +109,7 @@ struct Browser {
     song::Instrument copy = SelectedSound();
     RegisterEditor(tracker, copy);
     SelectedSound() = copy;
+    KeepStatusLine(tracker, screen::kMessageSavePage);
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     song::commands::SaveBank(tracker);
     NameInstruments(tracker);
@@ -187,6 +200,8 @@ void InstrumentLibrary(Tracker& tracker) {
     } else if (const int position = PianoKeyPosition(tracker, key); position != 0) {
       if (!IsSilent(browser.SelectedSound()))
         KeyNote(tracker, browser.notes, browser.SelectedSound(), position);
+    } else if (screen::IsMidiNoteKey(key)) {
+      MidiKeyNote(tracker, browser.notes, browser.SelectedSound(), key);
     } else if (IsExtendedKey(key, kScanAltE)) {
       browser.Rename();
     } else if (IsExtendedKey(key, kScanAltD)) {

@@ -11,6 +11,7 @@
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -154,6 +155,10 @@ void Editor::SaveInLibrary() {
   // memory, and claiming it was saved in the file would be false.
   if (song::commands::SaveBank(tracker))
     ShowMessage(tracker, kSavedColour, "INSTRUMENT IS SAVED IN BANK FILE.", "");
+  // The instrument is a library entry now and goes by that entry's name, not by
+  // "Description unknown" until something else names the instruments again.
+  NameInstruments(tracker);
+  DrawHighlight();
 }
 
 }  // namespace
@@ -196,6 +201,8 @@ void InstrumentsEditor(Tracker& tracker) {
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(editor.Highlighted())) {
       KeyNote(tracker, editor.notes, editor.Highlighted(), position);
+    } else if (screen::IsMidiNoteKey(key)) {
+      MidiKeyNote(tracker, editor.notes, editor.Highlighted(), key);
     } else {
       PlayOrStopKey(tracker, editor.notes, key);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
@@ -70,14 +71,24 @@ bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key
 
 void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
              int position) {
-  const bool was_playing = tracker.playback.IsPlaying != 0;
-  tracker.playback.IsPlaying = 0;
   int octave = tracker.CurrentOctave;
   if (position > kKeysPerOctave) {
     position -= kKeysPerOctave;
     ++octave;
   }
-  const int note = kKeysPerOctave * octave + position;
+  SoundNote(tracker, state, instrument, kKeysPerOctave * octave + position);
+}
+
+void MidiKeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
+                 const std::string& key) {
+  const auto note = screen::MidiNoteByte(key);
+  if (note && !IsSilent(instrument)) SoundNote(tracker, state, instrument, *note);
+}
+
+void SoundNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
+               int note) {
+  const bool was_playing = tracker.playback.IsPlaying != 0;
+  tracker.playback.IsPlaying = 0;
   if (state.ReloadPending || was_playing) {
     state.ReloadPending = false;
     StopSongQuickly(tracker);

@@ -38,5 +38,12 @@ bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key
 // naming of the same key. A playing song stops first.
 void KeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
              int position);
+// Sounds note number `note` (as PlayNote takes it) the way a key note does: a note
+// from a MIDI keyboard, at the pitch the song plays the same note at.
+void SoundNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument, int note);
+// A note from a MIDI keyboard (screen::IsMidiNoteKey) sounds `instrument` unless it is
+// silent.
+void MidiKeyNote(Tracker& tracker, KeyNoteState& state, const song::Instrument& instrument,
+                 const std::string& key);
 
 }  // namespace wavelorn::instruments

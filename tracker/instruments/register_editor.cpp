@@ -8,6 +8,7 @@
 #include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -250,6 +251,8 @@ void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(work)) {
       KeyNote(tracker, notes, work, position);
+    } else if (screen::IsMidiNoteKey(key)) {
+      MidiKeyNote(tracker, notes, work, key);
     } else {
       PlayOrStopKey(tracker, notes, key);
     }

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/editor_keys.h"
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/status_line.h"
@@ -88,17 +90,10 @@ void MoveLeft(PatternEditorState& editor) {
   }
 }
 
-// A note key: the lower twelve keys play in CurrentOctave, the upper ten an octave
-// above. A key whose note would lie above B-8 is ignored, as keys that pass a limit are.
-void EnterNote(Tracker& tracker, int position) {
+}  // namespace
+
+void EnterNoteByte(Tracker& tracker, int note) {
   PatternEditorState& editor = tracker.pattern_editor;
-  int octave = tracker.CurrentOctave;
-  if (position > kKeysPerOctave) {
-    position -= kKeysPerOctave;
-    ++octave;
-  }
-  const int note = kKeysPerOctave * octave + position - kKeysPerOctave;
-  if (note > song::kHighestNote) return;
   CursorCell(tracker)[0] = static_cast<uint8_t>(note);
   DrawCursorCell(tracker);
   // On the last row the cursor stays, but the rows are still redrawn.
@@ -107,6 +102,21 @@ void EnterNote(Tracker& tracker, int position) {
     if (editor.PatternScroll < kLastScroll) ++editor.PatternScroll;
     DrawPatternRows(tracker);
   }
+}
+
+namespace {
+
+// A note key: the lower twelve keys play in CurrentOctave, the upper ten an octave
+// above. A key whose note would lie above B-8 is ignored, as keys that pass a limit are.
+void EnterNote(Tracker& tracker, int position) {
+  int octave = tracker.CurrentOctave;
+  if (position > kKeysPerOctave) {
+    position -= kKeysPerOctave;
+    ++octave;
+  }
+  const int note = kKeysPerOctave * octave + position - kKeysPerOctave;
+  if (note > song::kHighestNote) return;
+  EnterNoteByte(tracker, note);
 }
 
 // The typed digit becomes the low digit and the former low digit the high one, so two
@@ -322,6 +332,20 @@ Next TypeEffectDigit(Tracker& tracker, const KeyPress& press, int&) {
   return Next::kPass;
 }
 Next ToOrderColumn(Tracker&, const KeyPress&, int&) { return Next::kOrderColumn; }
+// Keys the table above leaves unbound: Ctrl+Z, Ctrl+Y and notes from a MIDI keyboard.
+template <HistoryKey kKey>
+bool History(const Tracker&, const KeyPress& press) {
+  return HistoryKeyOf(press.key) == kKey;
+}
+template <HistoryKey kKey>
+Next StepHistory(Tracker& tracker, const KeyPress&, int&) {
+  return StepPatternHistory(tracker, kKey) ? Next::kHeader : Next::kPass;
+}
+bool MidiNote(const Tracker&, const KeyPress& press) { return screen::IsMidiNoteKey(press.key); }
+Next PlayMidiNote(Tracker& tracker, const KeyPress& press, int&) {
+  EnterMidiNote(tracker, *screen::MidiNoteByte(press.key));
+  return Next::kPass;
+}
 Next LeaveForCommand(Tracker&, const KeyPress& press, int& leave_for) {
   leave_for = LeaveCommandFor(press.key);
   return Next::kDone;
@@ -359,6 +383,9 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {EffectDigitKey, TypeEffectDigit},
     {Character<kTabKey>, ToOrderColumn},
     {LeaveCommandKey, LeaveForCommand},
+    {History<HistoryKey::kUndo>, StepHistory<HistoryKey::kUndo>},
+    {History<HistoryKey::kRedo>, StepHistory<HistoryKey::kRedo>},
+    {MidiNote, PlayMidiNote},
 };
 
 // Any other key may still be F5 or F8.
@@ -383,7 +410,16 @@ Next PatternPass(Tracker& tracker, int& leave_for) {
   // cannot see the Shift keys derive the flags from the key last read.
   const uint8_t flags = tracker.platform.keyboard->ShiftFlags();
   const bool shift = (flags & (platform::kShiftRight | platform::kShiftLeft)) != 0;
-  return ActOnKey(tracker, key, shift, leave_for);
+  // Each key that changes the pattern is one step of the history; Ctrl+Z and Ctrl+Y
+  // walk it and are none.
+  if (key.empty() || HistoryKeyOf(key) != HistoryKey::kNone)
+    return ActOnKey(tracker, key, shift, leave_for);
+  if (!screen::IsMidiNoteKey(key)) EndChord(tracker);
+  PatternEditMark mark;
+  MarkPatternEdit(tracker, mark);
+  const Next next = ActOnKey(tracker, key, shift, leave_for);
+  RecordPatternEdit(tracker, mark);
+  return next;
 }
 
 }  // namespace

@@ -15,4 +15,7 @@ void PatternEditor(Tracker& tracker);
 // the command the editor is to leave for.
 int OrderColumnMode(Tracker& tracker);
 
+// Enters a note byte at the cursor and moves on, as a note key does.
+void EnterNoteByte(Tracker& tracker, int note);
+
 }  // namespace wavelorn::patterns

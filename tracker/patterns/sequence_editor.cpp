@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/text_conversions.h"
+#include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/editor_keys.h"
 #include "tracker/patterns/layouts.h"
 #include "tracker/patterns/right_aligned.h"
@@ -107,6 +108,17 @@ void SequenceEditor(Tracker& tracker) {
   int leave_for = 0;
   for (;;) {
     const std::string key = screen::NextKey(tracker);
+    if (key.empty()) continue;
+    if (const HistoryKey history_key = HistoryKeyOf(key); history_key != HistoryKey::kNone) {
+      if (const auto position = StepOrderHistory(tracker, history_key)) {
+        DrawHighlight(tracker, selected, false);
+        selected = *position;
+        changed();
+      }
+      continue;
+    }
+    OrderEditMark mark;
+    MarkOrderEdit(tracker, selected, mark);
     if (IsExtendedKey(key, kScanUp)) {
       if (selected != 0) move_to(selected - 1);
     } else if (IsExtendedKey(key, kScanDown)) {
@@ -135,6 +147,7 @@ void SequenceEditor(Tracker& tracker) {
     } else {
       shell::PlayOrStopKey(tracker, key);
     }
+    RecordOrderEdit(tracker, mark);
   }
   CloseEditor(tracker, leave_for);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tracker/screen/keys.h"
+#include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/tracker.h"
@@ -36,8 +37,11 @@ void IdleWait(Tracker& tracker) {
   tracker.platform.keyboard->WaitForKey(wait_s);
 }
 
+// MIDI notes come only through the key loops' own reads, never through the key the
+// cell drawing swallows, so a chord's second note is not lost to the first one's redraw.
 std::string PollKey(Tracker& tracker) {
   std::string key = ReadKeyNoWait(tracker);
+  if (key.empty()) key = ReadMidiNoteKey(tracker);
   if (key.empty()) IdleWait(tracker);
   return key;
 }
@@ -52,7 +56,8 @@ void WaitKey(Tracker& tracker) {
   const KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   for (;;) {
     tracker.keys.LastKey = UpperCase(PollKey(tracker));
-    if (!tracker.keys.LastKey.empty()) return;
+    // "Press a key" means a key: a note played on a MIDI keyboard does not answer it.
+    if (!tracker.keys.LastKey.empty() && !IsMidiNoteKey(tracker.keys.LastKey)) return;
     shell::PollPlayback(tracker);
   }
 }

@@ -13,9 +13,11 @@
 #include "platform/audio/live_sound.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_processes.h"
+#include "platform/midi/alsa_midi_input.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/text_screen.h"
 #include "platform/window/window_front_end.h"
+#include "song/bank_tool/bank_command_line.h"
 #include "tracker/shell/startup.h"
 #include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
@@ -26,8 +28,11 @@ using namespace wavelorn;
 
 constexpr const char* kUsage =
     "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
+    "                [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
+    "                       [--stems DIR]\n"
+    "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
     "  --window         run in a window of its own (the default when there is a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
@@ -38,7 +43,10 @@ constexpr const char* kUsage =
     "                   sound card, 10 to 250 (default 20); more gives a slow machine\n"
     "                   room (also: WAVELORN_AUDIO_LATENCY_MS=MS)\n"
     "  --colours MODE   the colours to send, for a terminal that claims too little or\n"
-    "                   too much: 24bit, 256, 16 or 8 (also: WAVELORN_COLOURS=MODE)\n";
+    "                   too much: 24bit, 256, 16 or 8 (also: WAVELORN_COLOURS=MODE)\n"
+    "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
+    "                   its name); without it, from every MIDI keyboard there is\n"
+    "  --midi list      list the MIDI ports\n";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
@@ -53,11 +61,31 @@ bool DisplayAvailable() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+int ListMidiPorts() {
+  std::vector<platform::MidiPortInfo> ports;
+  std::string error;
+  if (!platform::AlsaMidiInput::ListPorts(ports, error)) {
+    std::cerr << "wavelorn: " << error << '\n';
+    return 1;
+  }
+  if (ports.empty()) std::cout << "No MIDI ports.\n";
+  for (const auto& port : ports)
+    std::cout << port.address << "  " << port.client_name << ": " << port.port_name << '\n';
+  return 0;
+}
+
 int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
-                   std::optional<platform::ColourKind> colours, FrontEndChoice choice) {
+                   std::optional<platform::ColourKind> colours, FrontEndChoice choice,
+                   const std::optional<std::string>& midi_port) {
   platform::TextScreen screen;
   std::unique_ptr<Tracker> tracker;
   std::string error;
+  // Without a port asked for, a machine with no MIDI simply has no MIDI keyboard.
+  auto midi = platform::AlsaMidiInput::Open(midi_port.value_or(""), error);
+  if (!midi && midi_port) {
+    std::cerr << "wavelorn: " << error << '\n';
+    return 2;
+  }
   std::unique_ptr<platform::WindowFrontEnd> window;
   std::unique_ptr<platform::TerminalFrontEnd> terminal;
   if (choice == FrontEndChoice::kWindow ||
@@ -96,6 +124,10 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
+  if (midi) {
+    host.midi = midi.get();
+    keyboard->AlsoWakeFor(midi->PollDescriptor());
+  }
 
   tracker = std::make_unique<Tracker>(host);
   int exit_code = 0;
@@ -132,6 +164,10 @@ int main(int argc, char** argv) {
     return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
   }
+  if (!args.empty() && args[0] == "bank") {
+    return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
+                                     std::cout, std::cerr);
+  }
   platform::audio::LiveSoundOptions sound;
   sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
   // The latency from the environment, then from the command line; a bad value stops
@@ -157,9 +193,17 @@ int main(int argc, char** argv) {
     }
   }
   FrontEndChoice choice = FrontEndChoice::kAutomatic;
+  std::optional<std::string> midi_port;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--tui") {
+    if (arg == "--midi") {
+      if (i + 1 == args.size()) {
+        std::cerr << "wavelorn: --midi needs a port, or list\n" << kUsage;
+        return 2;
+      }
+      midi_port = args[++i];
+      if (*midi_port == "list") return ListMidiPorts();
+    } else if (arg == "--tui") {
       choice = FrontEndChoice::kTerminal;
     } else if (arg == "--window") {
       choice = FrontEndChoice::kWindow;
@@ -181,5 +225,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return RunInteractive(sound, colours, choice);
+  return RunInteractive(sound, colours, choice, midi_port);
 }

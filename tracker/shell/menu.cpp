@@ -180,6 +180,9 @@ void MainMenu(Tracker& tracker) {
       }
       command = menu.PendingCommand;
       menu.PendingCommand = 0;
+      // The editor that left put back its entry's status line; it may have started or
+      // stopped the song since.
+      RefreshStatusLine(tracker);
     }
   }
 }

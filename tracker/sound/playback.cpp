@@ -26,16 +26,22 @@ double SecondsAhead(double now_s, double due_s) {
   return ahead;
 }
 
+// The time of day is compared as the engine holds times, in single precision: in double,
+// a row with no delay (tempo 16) whose due time rounded down would be due again at once
+// rather than on the next tick.
 bool RowIsDue(double now_s, float next_row_time) {
-  const double ahead = SecondsAhead(now_s, next_row_time);
+  const double ahead = SecondsAhead(static_cast<float>(now_s), next_row_time);
   return ahead < 0 || ahead > kStaleAheadS;
 }
 
 double TimeOfDay(const Engine& engine) { return engine.clock.TimeOfDaySeconds(); }
 
-// Out-of-range tempos (a negative initial tempo, say) use the nearest real entry.
+// Tempo 16 (a song file may start at it) reads the table's last entry, which start-up
+// leaves at 0: a row on every tick. Tempos outside the table (a negative initial tempo,
+// say) use the nearest entry.
 float RowDelay(const PlaybackState& playback, int tempo) {
-  return playback.TempoTable[std::clamp(tempo, 0, 15)];
+  return playback
+      .TempoTable[std::clamp(tempo, 0, static_cast<int>(playback.TempoTable.size()) - 1)];
 }
 
 // Positions past the order list's end count as its end marker.
@@ -163,8 +169,9 @@ double SecondsUntilRowDue(const Engine& engine) {
   if (RowIsDue(TimeOfDay(engine), engine.playback.NextRowTime)) return 0;
   // The row starts on the first clock reading past NextRowTime: the next tick after it.
   const double due = engine.playback.NextRowTime;
-  const double next_tick =
-      (std::floor(due * platform::kTimerTicksPerSecond) + 1) / platform::kTimerTicksPerSecond;
+  double tick = std::floor(due * platform::kTimerTicksPerSecond) + 1;
+  while (static_cast<float>(tick / platform::kTimerTicksPerSecond) <= due) ++tick;
+  const double next_tick = tick / platform::kTimerTicksPerSecond;
   // Wake a hair after the tick so the clock reading there already shows it.
   constexpr double kAfterTickS = 0.0002;
   return std::max(0.0, SecondsAhead(precise, next_tick) + kAfterTickS);

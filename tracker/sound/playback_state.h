@@ -39,7 +39,7 @@ inline constexpr int kRegisterMapEntries = 11;
 using ChannelRegisterMapTable = std::array<int16_t, 109>;
 
 struct PlaybackState {
-  std::array<float, 17> TempoTable{};  // row delays in seconds, 0-15 used
+  std::array<float, 17> TempoTable{};  // row delays in seconds; 16 stays 0
   float NextRowTime = 0;               // time of day after which the next row is due
   int CurrentRow = 0;                  // -1 for the rest of a row after a skip
   int SequencePosition = 0;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 
 #include "tracker/sound/capture/byte_sink.h"
 #include "tracker/sound/capture/register_log.h"
@@ -31,66 +30,72 @@ uint64_t ToMs(uint64_t chip_sample) {
   return static_cast<uint64_t>(static_cast<double>(chip_sample) * 1000.0 / kChipRateHz + 0.5);
 }
 
-void EmitDelay(ByteSink& data, uint64_t ms, uint32_t& pairs) {
+}  // namespace
+
+void DroCommands::Pair(uint8_t code, uint8_t value) {
+  const uint8_t pair[2] = {code, value};
+  out_.Put(pair);
+  ++sizes_.pairs;
+}
+
+void DroCommands::Delay(uint64_t ms) {
   while (ms > 0) {
     if (ms > 256) {
       const uint64_t blocks = std::min<uint64_t>(ms / 256, 256);
-      data.U8(kLongDelayCode);
-      data.U8(static_cast<uint8_t>(blocks - 1));
+      Pair(kLongDelayCode, static_cast<uint8_t>(blocks - 1));
       ms -= blocks * 256;
     } else {
-      data.U8(kShortDelayCode);
-      data.U8(static_cast<uint8_t>(ms - 1));
+      Pair(kShortDelayCode, static_cast<uint8_t>(ms - 1));
       ms = 0;
     }
-    ++pairs;
   }
 }
 
-}  // namespace
-
-std::vector<uint8_t> MakeDro(const RegisterLog& log) {
-  std::array<int, 256> code_of{};
-  code_of.fill(-1);
-  std::vector<uint8_t> table;
-  for (const TimedWrite& w : log.writes) {
-    if (!ExistsOnOpl2(w.reg) || code_of[w.reg] >= 0) continue;
-    code_of[w.reg] = static_cast<int>(table.size());
-    table.push_back(w.reg);
+void DroCommands::Write(const TimedWrite& write) {
+  if (!ExistsOnOpl2(write.reg)) return;
+  if (code_of_[write.reg] < 0) {
+    code_of_[write.reg] = static_cast<int>(sizes_.table.size());
+    sizes_.table.push_back(write.reg);
   }
-
-  ByteSink data;
-  uint32_t pairs = 0;
-  uint64_t now_ms = 0;
-  for (const TimedWrite& w : log.writes) {
-    if (code_of[w.reg] < 0) continue;
-    const uint64_t at_ms = ToMs(w.chip_sample);
-    if (at_ms > now_ms) {
-      EmitDelay(data, at_ms - now_ms, pairs);
-      now_ms = at_ms;
-    }
-    data.U8(static_cast<uint8_t>(code_of[w.reg]));
-    data.U8(w.value);
-    ++pairs;
+  const uint64_t at_ms = ToMs(write.chip_sample);
+  if (at_ms > now_ms_) {
+    Delay(at_ms - now_ms_);
+    now_ms_ = at_ms;
   }
-  const uint64_t total_ms = std::max(now_ms, ToMs(log.total_chip_samples));
-  EmitDelay(data, total_ms - now_ms, pairs);
+  Pair(static_cast<uint8_t>(code_of_[write.reg]), write.value);
+}
 
+void DroCommands::End(uint64_t total_chip_samples) {
+  sizes_.total_ms = std::max(now_ms_, ToMs(total_chip_samples));
+  Delay(sizes_.total_ms - now_ms_);
+  now_ms_ = sizes_.total_ms;
+}
+
+std::vector<uint8_t> DroHeader(const DroCommands::Sizes& sizes) {
   ByteSink out;
   out.PutTextAppend("DBRAWOPL");
   out.U16(2);  // version 2.0
   out.U16(0);
-  out.U32(pairs);
-  out.U32(static_cast<uint32_t>(total_ms));
+  out.U32(sizes.pairs);
+  out.U32(static_cast<uint32_t>(sizes.total_ms));
   out.U8(kHardwareOpl2);
   out.U8(0);  // commands and values interleaved
   out.U8(0);  // no compression
   out.U8(kShortDelayCode);
   out.U8(kLongDelayCode);
-  out.U8(static_cast<uint8_t>(table.size()));
-  for (uint8_t reg : table) out.U8(reg);
-  out.Append(data);
+  out.U8(static_cast<uint8_t>(sizes.table.size()));
+  for (uint8_t reg : sizes.table) out.U8(reg);
   return out.bytes();
+}
+
+std::vector<uint8_t> MakeDro(const RegisterLog& log) {
+  MemoryOutput pairs;
+  DroCommands dro(pairs);
+  for (const TimedWrite& write : log.writes) dro.Write(write);
+  dro.End(log.total_chip_samples);
+  std::vector<uint8_t> file = DroHeader(dro.sizes());
+  file.insert(file.end(), pairs.bytes().begin(), pairs.bytes().end());
+  return file;
 }
 
 }  // namespace wavelorn::sound

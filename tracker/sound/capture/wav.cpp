@@ -4,10 +4,10 @@
 
 namespace wavelorn::sound {
 
-std::vector<uint8_t> MakeWav(std::span<const int16_t> samples, int rate_hz) {
+std::vector<uint8_t> WavHeader(uint64_t frames, int rate_hz) {
   constexpr uint16_t kChannels = 1;
   constexpr uint16_t kBitsPerSample = 16;
-  const auto data_bytes = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
+  const auto data_bytes = static_cast<uint32_t>(frames * sizeof(int16_t));
   ByteSink out;
   out.PutTextAppend("RIFF");
   out.U32(36 + data_bytes);
@@ -22,8 +22,21 @@ std::vector<uint8_t> MakeWav(std::span<const int16_t> samples, int rate_hz) {
   out.U16(kBitsPerSample);
   out.PutTextAppend("data");
   out.U32(data_bytes);
-  for (int16_t sample : samples) out.U16(static_cast<uint16_t>(sample));
   return out.bytes();
+}
+
+void AppendWavSamples(std::span<const int16_t> samples, std::vector<uint8_t>& bytes) {
+  for (int16_t sample : samples) {
+    const auto word = static_cast<uint16_t>(sample);
+    bytes.push_back(static_cast<uint8_t>(word));
+    bytes.push_back(static_cast<uint8_t>(word >> 8));
+  }
+}
+
+std::vector<uint8_t> MakeWav(std::span<const int16_t> samples, int rate_hz) {
+  std::vector<uint8_t> file = WavHeader(samples.size(), rate_hz);
+  AppendWavSamples(samples, file);
+  return file;
 }
 
 }  // namespace wavelorn::sound

@@ -1,8 +1,8 @@
 #include "tracker/sound/render/offline_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "platform/audio/resampler.h"
 #include "platform/clock.h"
 #include "platform/opl_port.h"
 #include "tracker/sound/opl.h"
@@ -23,124 +23,221 @@ class SampleClock : public platform::Clock {
   uint64_t samples = 0;
 };
 
-class ChipPort : public platform::OplPort {
+// Keeps the writes of one tick until the run knows whether they belong to it.
+class TickPort : public platform::OplPort {
  public:
-  ChipPort(opl2::Ym3812& chip, RegisterLog& log, SampleClock& clock)
-      : chip_(chip), log_(log), clock_(clock) {}
+  explicit TickPort(const SampleClock& clock) : clock_(clock) {}
   void WriteRegister(uint8_t reg, uint8_t value) override {
-    chip_.Write(reg, value);
-    log_.writes.push_back(TimedWrite{clock_.samples, reg, value});
+    writes.push_back(TimedWrite{clock_.samples, reg, value});
   }
-  uint8_t ReadStatus() override { return chip_.ReadStatus(); }
+  // The engine never reads the chip; the timers are idle, so no flag would be set.
+  uint8_t ReadStatus() override { return 0; }
+  std::vector<TimedWrite> writes;
 
  private:
-  opl2::Ym3812& chip_;
-  RegisterLog& log_;
-  SampleClock& clock_;
+  const SampleClock& clock_;
+};
+
+PassState StateAfterFirstRow(const PlaybackState& play, const std::vector<TimedWrite>& writes) {
+  PassState state;
+  for (const TimedWrite& write : writes)
+    state.first_row_writes.push_back(static_cast<uint16_t>(write.reg << 8 | write.value));
+  state.row = play.CurrentRow;
+  state.position = play.SequencePosition;
+  state.tempo = play.CurrentTempo;
+  state.fast_forward = play.FastForward;
+  for (int c = 0; c < song::kChannelCount; ++c) {
+    state.last_fnumber[c] = play.ChannelState[kLastFNumberRow][c];
+    state.paused[c] = play.ChannelState[kPausedFlagRow][c];
+    state.instrument[c] = play.ChannelState[kChannelInstrumentRow][c];
+  }
+  return state;
+}
+
+// The next row the engine plays is row 0 of position 0: the position is 0, or an end
+// marker (or past the order list) that sends the engine back to 0.
+bool FirstRowIsNext(const song::Song& song, const PlaybackState& play) {
+  if (play.CurrentRow != 0) return false;
+  if (play.SequencePosition == 0) return true;
+  return play.SequencePosition < 0 || play.SequencePosition >= song::kOrderListLength ||
+         song.OrderList[play.SequencePosition] == song::kEndOfSequence;
+}
+
+// Finds the plan: the first wrap, then the first pass that starts as an earlier one did.
+class Planner : public EngineObserver {
+ public:
+  explicit Planner(RenderPlan& plan) : plan_(plan) {}
+  void Write(const TimedWrite& /*write*/) override {}
+  bool PassStarts(const PassStart& start) override {
+    if (!passes_.empty() && !plan_.wrapped) {
+      plan_.wrapped = true;
+      plan_.once_through_samples = start.chip_sample;
+      plan_.once_through_writes = start.writes_before;
+      plan_.rows_played = start.rows_before;
+    }
+    for (const PassStart& earlier : passes_) {
+      if (earlier.state == start.state) {
+        plan_.loop = LoopPoint{true, earlier.chip_sample, earlier.writes_before};
+        plan_.vgm_samples = start.chip_sample;
+        return false;
+      }
+    }
+    if (passes_.size() == kMostLoopPasses) return false;
+    passes_.push_back(start);
+    return true;
+  }
+
+ private:
+  RenderPlan& plan_;
+  std::vector<PassStart> passes_;
 };
 
 }  // namespace
 
-RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
-  RenderResult result;
-  opl2::Ym3812 chip(options.chip);
+uint64_t ChipSamplesFor(double seconds) {
+  // A hair below the product before rounding up: a length the rates give exactly stays
+  // exact in spite of the product's last bit.
+  return static_cast<uint64_t>(std::ceil(seconds * opl2::kSampleRateHz - 1e-6));
+}
+
+uint64_t PlayEngine(const song::Song& song, uint64_t end_sample, EngineObserver& observer,
+                    const std::function<void(double fraction)>& progress) {
   SampleClock clock;
-  ChipPort port(chip, result.log, clock);
+  TickPort port(clock);
   PlaybackState play;
   const Engine engine{song, play, port, clock};
+  const auto deliver = [&] {
+    for (const TimedWrite& write : port.writes) observer.Write(write);
+    port.writes.clear();
+  };
   // As the tracker starts and plays: the tables, a chip reset to silence, then play.
   FillFNumberTable(play);
   FillTempoTable(play);
   FillChannelRegisterMap(play);
   ResetChip(port, kResetAllStages);
   StartPlayback(engine);
+  size_t writes = port.writes.size();
+  deliver();
 
-  const auto max_samples = static_cast<uint64_t>(options.max_seconds * opl2::kSampleRateHz);
-  result.chip_samples.reserve(static_cast<size_t>(std::min<uint64_t>(max_samples, 1u << 26)));
-  const auto render_to = [&](uint64_t target) {
-    target = std::min(target, max_samples);
-    if (target <= clock.samples) return;
-    const size_t first = result.chip_samples.size();
-    result.chip_samples.resize(first + (target - clock.samples));
-    chip.Generate(result.chip_samples.data() + first, target - clock.samples);
-    clock.samples = target;
-  };
-
-  // Positions before the first end marker: how far through the song a position is.
-  int sequence_length = 0;
-  while (sequence_length < song::kSequenceLength &&
-         song.OrderList[sequence_length] != song::kEndOfSequence)
-    ++sequence_length;
-  const auto report = [&] {
-    if (!options.progress) return;
-    const double by_time = static_cast<double>(clock.samples) / static_cast<double>(max_samples);
-    const double by_position =
-        sequence_length > 0 ? static_cast<double>(play.SequencePosition) / sequence_length : 0.0;
-    options.progress(
-        std::min(1.0, options.stop_at_wrap ? std::max(by_time, by_position) : by_time));
-  };
-  while (clock.samples < max_samples) {
-    if (play.CurrentRow == 0) report();
+  int rows = 0;
+  while (clock.samples < end_sample && observer.Continue()) {
+    if (progress && play.CurrentRow == 0)
+      progress(static_cast<double>(clock.samples) / static_cast<double>(end_sample));
     const double wait_s = SecondsUntilRowDue(engine);
-    render_to(clock.samples + static_cast<uint64_t>(std::ceil(wait_s * opl2::kSampleRateHz)));
-    if (clock.samples >= max_samples) break;
-    const size_t writes_before = result.log.writes.size();
+    const uint64_t due =
+        clock.samples + static_cast<uint64_t>(std::ceil(wait_s * opl2::kSampleRateHz));
+    clock.samples = std::max(clock.samples, std::min(due, end_sample));
+    if (clock.samples >= end_sample) break;
+    const bool first_row_next = FirstRowIsNext(song, play);
     const int row_before = play.CurrentRow;
     const int position_before = play.SequencePosition;
     PlaybackTick(engine);
-    if (play.CurrentRow == row_before && play.SequencePosition == position_before) continue;
-    if (result.rows_played == 0) {
-      // The song repeats from its first row; the instruments loaded before it stay.
-      result.log.has_loop = true;
-      result.log.loop_chip_sample = clock.samples;
-      result.log.loop_write_index = writes_before;
-    }
-    const bool replayed_first_row = play.SequencePosition == 0 && play.CurrentRow == 1;
-    if (options.stop_at_wrap && result.rows_played > 0 && replayed_first_row) {
-      // Row 0 of position 0 again: the song has wrapped. Its writes are the next
-      // repeat's, not this run's.
-      result.log.writes.resize(writes_before);
-      result.wrapped = true;
+    const bool played = play.CurrentRow != row_before || play.SequencePosition != position_before;
+    if (played && first_row_next &&
+        !observer.PassStarts(
+            PassStart{clock.samples, writes, rows, StateAfterFirstRow(play, port.writes)})) {
+      port.writes.clear();
       break;
     }
-    ++result.rows_played;
+    writes += port.writes.size();
+    deliver();
+    if (played) ++rows;
   }
-  if (!options.stop_at_wrap) render_to(max_samples);
-  if (options.progress) options.progress(1.0);
-  result.log.total_chip_samples = clock.samples;
-  // Only a run that ends at the wrap loops cleanly back to the first row.
-  if (!result.wrapped) result.log.has_loop = false;
+  if (progress) progress(1.0);
+  return clock.samples;
+}
+
+RenderPlan PlanRender(const song::Song& song, const RenderOptions& options) {
+  RenderPlan plan;
+  const uint64_t length = ChipSamplesFor(options.max_seconds);
+  if (!options.stop_at_wrap) {
+    plan.once_through_samples = plan.vgm_samples = length;
+    return plan;
+  }
+  Planner planner(plan);
+  const uint64_t end = PlayEngine(song, length, planner);
+  if (!plan.wrapped) {
+    // Never back at the start within the cap: all of it, and no loop.
+    plan.once_through_samples = plan.vgm_samples = end;
+  } else if (!plan.loop.has_loop) {
+    plan.loop_not_found = true;
+    plan.vgm_samples = plan.once_through_samples;
+  }
+  return plan;
+}
+
+uint64_t WavFrames(const RenderOptions& options, const RenderPlan& plan, int rate_hz) {
+  if (!plan.wrapped) return static_cast<uint64_t>(std::llround(options.max_seconds * rate_hz));
+  return static_cast<uint64_t>(std::llround(static_cast<double>(plan.once_through_samples) *
+                                            (rate_hz / opl2::kSampleRateHz)));
+}
+
+namespace {
+
+class MemorySamples : public SampleSink {
+ public:
+  explicit MemorySamples(std::vector<int16_t>& samples) : samples_(samples) {}
+  void Samples(std::span<const int16_t> samples) override {
+    samples_.insert(samples_.end(), samples.begin(), samples.end());
+  }
+
+ private:
+  std::vector<int16_t>& samples_;
+};
+
+class MemoryRun : public EngineObserver {
+ public:
+  MemoryRun(RenderResult& result, const RenderPlan& plan, const opl2::ChipOptions& chip)
+      : result_(result),
+        plan_(plan),
+        sink_(result.chip_samples),
+        chip_(chip, plan.once_through_samples, sink_) {}
+  void Write(const TimedWrite& write) override {
+    chip_.Write(write);
+    if (write.chip_sample < plan_.once_through_samples) result_.log.writes.push_back(write);
+    if (write.chip_sample < plan_.vgm_samples) result_.vgm_log.writes.push_back(write);
+  }
+  void Finish() { chip_.Finish(); }
+
+ private:
+  RenderResult& result_;
+  const RenderPlan& plan_;
+  MemorySamples sink_;
+  ChipPlayer chip_;
+};
+
+}  // namespace
+
+RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
+  const RenderPlan plan = PlanRender(song, options);
+  RenderResult result;
+  MemoryRun run(result, plan, options.chip);
+  PlayEngine(song, plan.vgm_samples, run, options.progress);
+  run.Finish();
+  result.wrapped = plan.wrapped;
+  result.rows_played = plan.rows_played;
+  result.log.total_chip_samples = plan.once_through_samples;
+  result.vgm_log.total_chip_samples = plan.vgm_samples;
+  result.vgm_log.has_loop = plan.loop.has_loop;
+  result.vgm_log.loop_chip_sample = plan.loop.chip_sample;
+  result.vgm_log.loop_write_index = plan.loop.write_index;
+  // Once through loops cleanly only when the VGM's loop is its first row.
+  if (plan.loop.has_loop && plan.vgm_samples == plan.once_through_samples) {
+    result.log.has_loop = true;
+    result.log.loop_chip_sample = plan.loop.chip_sample;
+    result.log.loop_write_index = plan.loop.write_index;
+  }
   return result;
 }
 
 std::vector<int16_t> ResampleFromChip(const std::vector<int16_t>& chip_samples, int rate_hz) {
-  platform::audio::Resampler resampler(opl2::kSampleRateHz, rate_hz,
-                                       platform::audio::ResamplerUse::kOffline);
-  std::vector<int16_t> out(
-      static_cast<size_t>(static_cast<double>(chip_samples.size()) * resampler.ratio() + 4096));
-  size_t used = 0;
-  size_t written = 0;
-  // Fed in pieces, the resampler's working buffers stay in the cache: a third faster
-  // than handing it the whole run at once.
-  constexpr size_t kPieceSamples = 8192;
-  while (used < chip_samples.size()) {
-    const size_t piece = std::min(kPieceSamples, chip_samples.size() - used);
-    const auto result = resampler.Process(std::span(chip_samples).subspan(used, piece),
-                                          std::span(out).subspan(written));
-    used += result.input_used;
-    written += result.output_written;
-    if (written == out.size()) out.resize(out.size() * 2);
-  }
-  for (;;) {
-    if (written == out.size()) out.resize(out.size() * 2);
-    const size_t tail = resampler.Finish(std::span(out).subspan(written));
-    if (tail == 0) break;
-    written += tail;
-  }
-  // The exact length the rates give: the filter's tail beyond it is cut.
-  const auto length = static_cast<size_t>(
-      std::llround(static_cast<double>(chip_samples.size()) * resampler.ratio()));
-  out.resize(std::min(written, length));
+  std::vector<int16_t> out;
+  MemorySamples sink(out);
+  const auto frames = static_cast<uint64_t>(
+      std::llround(static_cast<double>(chip_samples.size()) * (rate_hz / opl2::kSampleRateHz)));
+  ChipResampler resampler(rate_hz, frames, sink);
+  resampler.Samples(chip_samples);
+  resampler.Finish();
   return out;
 }
 

@@ -1,0 +1,39 @@
+#include "tracker/screen/midi_notes.h"
+
+#include "tracker/tracker.h"
+
+namespace wavelorn::screen {
+namespace {
+
+constexpr char kMidiMarker = '\xF0';
+// MIDI note 24 is C-1, the first of the 96 named notes.
+constexpr int kMidiNoteOfFirstName = 24;
+constexpr int kNamedNotes = 96;
+
+}  // namespace
+
+std::string MidiNoteKey(int note_byte) {
+  return std::string{'\0', kMidiMarker, static_cast<char>(note_byte)};
+}
+
+bool IsMidiNoteKey(const std::string& key) {
+  return key.size() == 3 && key[0] == '\0' && key[1] == kMidiMarker;
+}
+
+std::optional<int> MidiNoteByte(const std::string& key) {
+  if (!IsMidiNoteKey(key)) return std::nullopt;
+  return static_cast<unsigned char>(key[2]);
+}
+
+std::string ReadMidiNoteKey(Tracker& tracker) {
+  platform::MidiInput* midi = tracker.platform.midi;
+  if (midi == nullptr) return {};
+  while (const auto message = midi->Read()) {
+    if (!platform::IsNoteOn(*message)) continue;
+    const int note_byte = message->data1 - kMidiNoteOfFirstName + 1;
+    if (note_byte >= 1 && note_byte <= kNamedNotes) return MidiNoteKey(note_byte);
+  }
+  return {};
+}
+
+}  // namespace wavelorn::screen

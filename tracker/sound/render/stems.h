@@ -1,0 +1,59 @@
+#pragma once
+// Stems: a rendered run split by voice, for mixing and for one oscilloscope per
+// channel. Each stem is the run's register writes played again through the same chip
+// with every other voice muted: their key-on bits are cleared as the writes go by, so
+// they never sound, while every write still reaches the chip's bus at its own sample.
+// The chip's voices share nothing but free-running counters, so a stem is exactly its
+// voice's part of the mix, with the mix's length and timing to the sample; the stems add
+// up to the mix but for the DAC's rounding of each apart.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/opl2/ym3812.h"
+#include "tracker/sound/capture/register_log.h"
+
+namespace wavelorn::sound {
+
+// Voices as bits: the nine channels played as melody, then the five rhythm voices that
+// channels 7-9 become in rhythm mode.
+constexpr uint32_t VoiceOfChannel(int channel) { return 1u << channel; }
+inline constexpr uint32_t kVoiceBassDrum = 1u << 9;
+inline constexpr uint32_t kVoiceSnareDrum = 1u << 10;
+inline constexpr uint32_t kVoiceTomTom = 1u << 11;
+inline constexpr uint32_t kVoiceCymbal = 1u << 12;
+inline constexpr uint32_t kVoiceHiHat = 1u << 13;
+inline constexpr uint32_t kAllVoices = (1u << 14) - 1;
+
+struct StemVoice {
+  std::string file_name;  // "channel-1.wav" ... "hi-hat.wav"
+  uint32_t voice_mask = 0;
+  // Written only when it holds sound: channels 7-9 of a song that also plays rhythm.
+  bool only_if_heard = false;
+};
+
+// The voices of the run: the nine FM channels, or, when the run turns rhythm mode on,
+// the six FM channels and the five rhythm voices (and channels 7-9 for the stretches
+// the song plays them as melody).
+std::vector<StemVoice> StemVoices(const RegisterLog& log);
+
+// The run's chip samples with only the voices of `voice_mask` sounding. In rhythm mode
+// the key-on bit of channel 8 keys both the hi-hat and the snare drum, and that of
+// channel 9 the tom-tom and the cymbal: a song that keys them that way, rather than by
+// the rhythm register, is heard in both stems of the pair.
+std::vector<int16_t> ReplayVoices(const RegisterLog& log, const opl2::ChipOptions& chip,
+                                  uint32_t voice_mask);
+
+// `render --stems DIR`: DIR/mix.wav (the full mix, as given) and one WAV per voice
+// beside it, all at rate_hz and of the same length, each written through the file
+// platform's scratch-and-rename. A stem that would land on the song itself (`song_path`,
+// however named) is refused before anything is written. False, having said why on
+// `err`, when a file cannot be written.
+bool WriteStems(platform::FileSystem& files, const std::string& song_path, const RegisterLog& log,
+                const opl2::ChipOptions& chip, const std::vector<int16_t>& mix, int rate_hz,
+                const std::string& directory, std::ostream& err);
+
+}  // namespace wavelorn::sound
