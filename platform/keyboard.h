@@ -10,6 +10,15 @@ inline constexpr uint8_t kShiftLeft = 0x02;
 inline constexpr uint8_t kShiftCtrl = 0x04;
 inline constexpr uint8_t kShiftAlt = 0x08;
 
+// What the keys the program reads next stand for.
+enum class KeyMode : uint8_t {
+  // Characters, as the user's keyboard layout types them: names, answers, menu keys.
+  kText,
+  // Places on the keyboard: the piano rows of the note keys are the same physical rows
+  // on every layout, as they were on the PC.
+  kNotes,
+};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -23,6 +32,9 @@ class Keyboard {
   // loops call it when they found no key, so an idle tracker costs no CPU. A front-end
   // also brings its display up to date here.
   virtual void WaitForKey(double max_wait_s) = 0;
+  // A hint from the program's key loops. Front-ends that can only see characters (the
+  // terminal) type the same in both modes and need not act on it.
+  virtual void SetKeyMode(KeyMode /*mode*/) {}
   // Another descriptor whose input ends WaitForKey's sleep early (a MIDI keyboard's),
   // so that notes are taken as promptly as keys. A front-end that cannot watch it
   // still wakes at max_wait_s.

@@ -41,6 +41,7 @@ std::string HeadlessKeyboard::ReadKey() {
   Item item = script_.front();
   script_.pop_front();
   shift_flags_ = item.shift;
+  keys_read_.push_back(KeyRead{item.key, mode_});
   return item.key;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,17 @@ class HeadlessKeyboard : public Keyboard {
   std::string ReadKey() override;
   uint8_t ShiftFlags() override { return shift_flags_; }
   void WaitForKey(double max_wait_s) override;
+  void SetKeyMode(KeyMode mode) override { mode_ = mode; }
+
+  // The mode the program last set: empty until it sets one.
+  std::optional<KeyMode> mode() const { return mode_; }
+  // Every key the program has read, with the mode it was in when it read it.
+  struct KeyRead {
+    std::string key;
+    std::optional<KeyMode> mode;
+    bool operator==(const KeyRead&) const = default;
+  };
+  const std::vector<KeyRead>& keys_read() const { return keys_read_; }
 
  private:
   struct Item {
@@ -63,6 +75,8 @@ class HeadlessKeyboard : public Keyboard {
   HeadlessClock& clock_;
   std::deque<Item> script_;
   uint8_t shift_flags_ = 0;
+  std::optional<KeyMode> mode_;
+  std::vector<KeyRead> keys_read_;
 };
 
 class RecordingOplPort : public OplPort {

@@ -71,7 +71,11 @@ struct WindowFrontEnd::State {
   SDL_Texture* texture = nullptr;
   bool active = false;
   std::vector<uint32_t> pixels;
-  std::deque<DecodedKey> keys;
+  // Presses wait untranslated: the mode they are read in is the one in force when the
+  // program reads them, not when they came.
+  std::deque<KeyPress> presses;
+  std::deque<DecodedKey> keys;  // translated, from a press that gave several
+  KeyMode mode = KeyMode::kText;
   uint8_t shift_flags = 0;
 
   bool repaint = true;
@@ -148,8 +152,9 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(TextScreen& screen, std::st
   SDL_RenderSetLogicalSize(state->renderer, kFrameWidth, kFrameHeight);
   SDL_RenderSetIntegerScale(state->renderer, SDL_TRUE);
   SDL_SetWindowMinimumSize(state->window, kFrameWidth, kFrameHeight);
-  // Keys are physical keys; no input method may turn them into composed text.
-  SDL_StopTextInput();
+  // Text mode to start with, as the main menu reads it; note mode stops text input, so
+  // that no input method can take the note keys.
+  SDL_StartTextInput();
   state->active = true;
   return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(state)));
 }
@@ -241,7 +246,13 @@ void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
   } else {
     have = SDL_PollEvent(&event) == 1;
   }
+  // SDL sends the text a key typed right after the key, from the same event of the
+  // window system, so both come in the same call; text after anything else comes from an
+  // input method on its own.
+  bool after_press = false;
   while (have) {
+    const bool text_belongs_to_press = after_press;
+    after_press = false;
     switch (event.type) {
       case SDL_KEYDOWN: {
         const auto& sym = event.key.keysym;
@@ -251,14 +262,26 @@ void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
             SDL_SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             s.repaint = true;
           }
-        } else if (auto key = TranslateKey(sym.scancode, sym.mod)) {
-          s.keys.push_back(std::move(*key));
+        } else {
+          s.presses.push_back(
+              KeyPress{sym.scancode, sym.mod, sym.sym, {}, s.mode == KeyMode::kText});
+          after_press = true;
         }
         break;
       }
+      case SDL_TEXTINPUT:
+        if (text_belongs_to_press) {
+          s.presses.back().text += event.text.text;
+          after_press = true;
+        } else {
+          s.presses.push_back(KeyPress{SDL_SCANCODE_UNKNOWN,
+                                       static_cast<uint16_t>(SDL_GetModState()), 0, event.text.text,
+                                       true});
+        }
+        break;
       case SDL_QUIT:
         // The close button: the quit key, so the program asks before it ends.
-        s.keys.push_back(DecodedKey{"\x11", kShiftCtrl});
+        s.presses.push_back(KeyPress{SDL_SCANCODE_Q, KMOD_LCTRL, SDLK_q, {}, false});
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -284,8 +307,13 @@ std::string WindowFrontEnd::ReadKey() {
   if (std::chrono::duration<double>(SteadyClock::now() - s.last_present).count() >
       kReadKeyPresentAge_s)
     Present();
-  if (s.keys.empty()) HandleEvents(false, 0);
+  if (s.keys.empty() && s.presses.empty()) HandleEvents(false, 0);
   if (s.repaint) Present();
+  while (s.keys.empty() && !s.presses.empty()) {
+    for (DecodedKey& key : TranslateKeyPress(s.presses.front(), s.mode))
+      s.keys.push_back(std::move(key));
+    s.presses.pop_front();
+  }
   if (s.keys.empty()) return {};
   DecodedKey key = std::move(s.keys.front());
   s.keys.pop_front();
@@ -295,6 +323,18 @@ std::string WindowFrontEnd::ReadKey() {
 
 uint8_t WindowFrontEnd::ShiftFlags() { return state_->shift_flags; }
 
+void WindowFrontEnd::SetKeyMode(KeyMode mode) {
+  State& s = *state_;
+  if (mode == s.mode) return;
+  s.mode = mode;
+  if (!s.active) return;
+  if (mode == KeyMode::kText) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
 void WindowFrontEnd::WaitForKey(double max_wait_s) {
   State& s = *state_;
   double wait_s = std::clamp(max_wait_s, 0.0, kLongestWait_s);
@@ -303,8 +343,8 @@ void WindowFrontEnd::WaitForKey(double max_wait_s) {
     return;
   }
   Present();
-  if (s.keys.empty()) HandleEvents(false, 0);
-  if (!s.keys.empty()) return;
+  if (s.keys.empty() && s.presses.empty()) HandleEvents(false, 0);
+  if (!s.keys.empty() || !s.presses.empty()) return;
   if (s.repaint) Present();
   if (s.AnythingBlinks())
     wait_s = std::min(wait_s, SecondsToNextBlinkChange(s.Elapsed_s(SteadyClock::now())));

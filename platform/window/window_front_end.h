@@ -1,6 +1,8 @@
 #pragma once
 // The program's screen and keyboard in a window of its own, through SDL2: page 0 of the
-// text screen drawn as the VGA drew it, keys read as the PC keyboard delivered them.
+// text screen drawn as the VGA drew it, keys read as the PC keyboard delivered them:
+// note keys by their place on the keyboard, text as the desktop's layout types it
+// (window_keys.h).
 //
 //   std::string error;
 //   auto window = WindowFrontEnd::Open(screen, error, {.song_name = ...});
@@ -51,6 +53,8 @@ class WindowFrontEnd final : public Display, public Keyboard {
   std::string ReadKey() override;
   // The flags that went with the key last read: its real Shift, Ctrl, Alt and lock state.
   uint8_t ShiftFlags() override;
+  // Text mode turns SDL's text input on, note mode off (see window_keys.h).
+  void SetKeyMode(KeyMode mode) override;
   // Presents, then sleeps until an event arrives, max_wait_s passes, or a blink phase
   // that shows is due to change.
   void WaitForKey(double max_wait_s) override;

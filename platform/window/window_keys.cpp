@@ -3,9 +3,11 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "platform/host_names.h"
 #include "platform/keyboard.h"
 
 namespace wavelorn::platform {
@@ -90,6 +92,75 @@ std::optional<DecodedKey> ControlCharacter(char plain, uint8_t flags) {
   }
 }
 
+// Whether the key types a character on a US keyboard (letters, digits, punctuation,
+// space): the keys that type with the desktop's layout in text mode.
+bool IsTypingKey(int sdl_scancode) {
+  if (sdl_scancode == SDL_SCANCODE_NONUSHASH || sdl_scancode == SDL_SCANCODE_NONUSBACKSLASH)
+    return true;
+  if (sdl_scancode < SDL_SCANCODE_A || sdl_scancode > SDL_SCANCODE_SLASH) return false;
+  return kUsPlain[static_cast<size_t>(sdl_scancode - SDL_SCANCODE_A)] != '\0';
+}
+
+// The characters of a text, in code page 437, with the shift flags of the press.
+std::vector<DecodedKey> TextKeys(std::string_view text, uint8_t flags) {
+  std::vector<DecodedKey> keys;
+  while (!text.empty()) {
+    const Utf8Character next = DecodeUtf8(text);
+    const size_t length = std::max<size_t>(next.length, 1);
+    text.remove_prefix(std::min(length, text.size()));
+    if (!next.valid || next.character < U' ' || next.character == 0x7F) continue;
+    if (auto key = DecodeCharacter(next.character, false)) {
+      key->shift_flags = flags;
+      keys.push_back(std::move(*key));
+    }
+  }
+  return keys;
+}
+
+// One Unicode character in UTF-8, empty for none.
+std::optional<char32_t> OnlyCharacter(std::string_view text) {
+  const Utf8Character first = DecodeUtf8(text);
+  if (!first.valid || first.length != text.size()) return std::nullopt;
+  return first.character;
+}
+
+char32_t LowerLatin1(char32_t character) {
+  if (character >= U'A' && character <= U'Z') return character + 32;
+  if (character >= 0xC0 && character <= 0xDE && character != 0xD7) return character + 32;
+  return character;
+}
+
+// The right Alt key is AltGr on most layouts and plain Alt on the US one; SDL calls both
+// right Alt. It is AltGr when it made the key type something the key does not type alone.
+bool IsAltGrText(const KeyPress& press) {
+  if (press.text.empty()) return false;
+  const std::optional<char32_t> typed = OnlyCharacter(press.text);
+  return !typed || LowerLatin1(*typed) != LowerLatin1(static_cast<char32_t>(press.layout_key));
+}
+
+// A key that came while the program read notes, so the layout typed no text for it, and
+// is read as text: a letter of the layout is known from its key code, with Shift and Caps
+// Lock applied; of other keys SDL does not tell what the layout types, so they type as on
+// a US keyboard.
+std::optional<DecodedKey> LayoutLetter(const KeyPress& press, uint8_t flags) {
+  const char32_t key = static_cast<char32_t>(press.layout_key);
+  const bool lower =
+      (key >= U'a' && key <= U'z') || key == 0xDF || (key >= 0xE0 && key <= 0xFE && key != 0xF7);
+  if (!lower) return std::nullopt;
+  const bool shift = (flags & (kShiftLeft | kShiftRight)) != 0;
+  const bool caps = (flags & kCapsLockFlag) != 0;
+  // The German sharp s has no capital in the code page.
+  const char32_t typed = shift != caps && key != 0xDF ? key - 32 : key;
+  auto decoded = DecodeCharacter(typed, false);
+  if (decoded) decoded->shift_flags = flags;
+  return decoded;
+}
+
+std::vector<DecodedKey> AsList(std::optional<DecodedKey> key) {
+  if (!key) return {};
+  return {std::move(*key)};
+}
+
 }  // namespace
 
 uint8_t BiosShiftFlags(uint16_t sdl_modifiers) {
@@ -102,6 +173,24 @@ uint8_t BiosShiftFlags(uint16_t sdl_modifiers) {
   if (sdl_modifiers & KMOD_NUM) flags |= kNumLockFlag;
   if (sdl_modifiers & KMOD_CAPS) flags |= kCapsLockFlag;
   return flags;
+}
+
+std::vector<DecodedKey> TranslateKeyPress(const KeyPress& press, KeyMode mode) {
+  if (press.scancode == SDL_SCANCODE_UNKNOWN) {
+    // Text an input method finished with no key of its own.
+    if (mode == KeyMode::kNotes) return {};
+    return TextKeys(press.text, BiosShiftFlags(press.modifiers));
+  }
+  const auto physical = [&] { return AsList(TranslateKey(press.scancode, press.modifiers)); };
+  if (mode == KeyMode::kNotes || !IsTypingKey(press.scancode)) return physical();
+  const uint16_t mods = press.modifiers;
+  if ((mods & (KMOD_CTRL | KMOD_LALT)) != 0) return physical();
+  if ((mods & KMOD_RALT) != 0 && !(press.text_input && IsAltGrText(press))) return physical();
+  const uint8_t flags = BiosShiftFlags(mods);
+  // A press that typed nothing (a dead key waiting for its letter) gives no key.
+  if (press.text_input) return TextKeys(press.text, flags);
+  if (auto letter = LayoutLetter(press, flags)) return {std::move(*letter)};
+  return physical();
 }
 
 bool IsFullScreenKey(int sdl_scancode, uint16_t sdl_modifiers) {

@@ -40,6 +40,7 @@ std::string OfferedName(const std::string& current) {
 
 // The question for a file that exists and is not empty; true to go on and replace it.
 bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   DrawMessage(tracker, 27, 12, "File exist, overwrite? (Y/N)");
   for (;;) {
     const std::string key = screen::UpperCase(screen::PollKey(tracker));

@@ -178,6 +178,76 @@ TEST(WindowKeys, PhysicalKeysTypeAsOnAUsPcKeyboard) {
     EXPECT_FALSE(TranslateKey(none, 0)) << SDL_GetScancodeName(none);
 }
 
+// Presses as SDL reports them on a French AZERTY layout, read in either mode.
+TEST(WindowKeys, TextFollowsTheLayoutWhileNotesStayPhysical) {
+  struct Case {
+    const char* what;
+    KeyPress press;
+    KeyMode mode;
+    std::vector<DecodedKey> keys;
+  };
+  constexpr KeyMode kText = KeyMode::kText;
+  constexpr KeyMode kNotes = KeyMode::kNotes;
+  const uint8_t caps = 0x40;
+  const Case cases[] = {
+      {"the key where US has Q", {SDL_SCANCODE_Q, 0, 'a', "a", true}, kText, {{"a", 0}}},
+      {"Shift+&", {SDL_SCANCODE_1, KMOD_LSHIFT, '1', "1", true}, kText, {{"1", kShiftLeft}}},
+      {"e-acute", {SDL_SCANCODE_2, 0, '2', "\u00e9", true}, kText, {{"\x82", 0}}},
+      {"Caps Lock e-acute",
+       {SDL_SCANCODE_2, KMOD_CAPS, '2', "\u00c9", true},
+       kText,
+       {{"\x90", caps}}},
+      {"a dead circumflex", {SDL_SCANCODE_LEFTBRACKET, 0, SDLK_UNKNOWN, "", true}, kText, {}},
+      {"the letter after it", {SDL_SCANCODE_E, 0, 'e', "\u00ea", true}, kText, {{"\x88", 0}}},
+      {"AltGr+a-grave", {SDL_SCANCODE_0, KMOD_RALT, '0', "@", true}, kText, {{"@", kShiftAlt}}},
+      {"AltGr+8", {SDL_SCANCODE_8, KMOD_RALT, '8', "\\", true}, kText, {{"\\", kShiftAlt}}},
+      {"AltGr+e, the euro sign", {SDL_SCANCODE_E, KMOD_RALT, 'e', "\u20ac", true}, kText, {}},
+      {"right Alt on a US layout",
+       {SDL_SCANCODE_L, KMOD_RALT, 'l', "l", true},
+       kText,
+       {{Ext(38), kShiftAlt}}},
+      {"Alt stays physical",
+       {SDL_SCANCODE_Q, KMOD_LALT, 'a', "a", true},
+       kText,
+       {{Ext(16), kShiftAlt}}},
+      {"Ctrl stays physical",
+       {SDL_SCANCODE_Q, KMOD_LCTRL, 'a', "", true},
+       kText,
+       {{"\x11", kShiftCtrl}}},
+      {"F12", {SDL_SCANCODE_F12, 0, SDLK_F12, "", true}, kText, {{Ext(134), 0}}},
+      {"Enter", {SDL_SCANCODE_RETURN, 0, SDLK_RETURN, "", true}, kText, {{"\r", 0}}},
+      {"a keypad digit, once",
+       {SDL_SCANCODE_KP_1, KMOD_NUM, SDLK_KP_1, "1", true},
+       kText,
+       {{"1", 0x20}}},
+      {"an input method's text",
+       {SDL_SCANCODE_UNKNOWN, 0, 0, "\u00e0\u00fc", true},
+       kText,
+       {{"\x85", 0}, {"\x81", 0}}},
+      // Pressed while the program read notes, read as text: no text came with it.
+      {"a letter of the layout",
+       {SDL_SCANCODE_Q, KMOD_LSHIFT, 'a', "", false},
+       kText,
+       {{"A", kShiftLeft}}},
+      {"u-grave", {SDL_SCANCODE_APOSTROPHE, 0, 0xF9, "", false}, kText, {{"\x97", 0}}},
+      {"a key whose text is unknown", {SDL_SCANCODE_1, 0, '1', "", false}, kText, {{"1", 0}}},
+      // Notes: the US positions whatever the layout typed.
+      {"the note key at Q", {SDL_SCANCODE_Q, 0, 'a', "a", true}, kNotes, {{"q", 0}}},
+      {"the note key at 2", {SDL_SCANCODE_2, 0, '2', "\u00e9", true}, kNotes, {{"2", 0}}},
+      {"the dead key at [",
+       {SDL_SCANCODE_LEFTBRACKET, 0, SDLK_UNKNOWN, "", true},
+       kNotes,
+       {{"[", 0}}},
+      {"AltGr+0 as Alt+0",
+       {SDL_SCANCODE_0, KMOD_RALT, '0', "@", true},
+       kNotes,
+       {{Ext(129), kShiftAlt}}},
+      {"no input method's text", {SDL_SCANCODE_UNKNOWN, 0, 0, "\u00e0", true}, kNotes, {}},
+      {"Shift alone", {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, "", true}, kText, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TranslateKeyPress(c.press, c.mode), c.keys) << c.what;
+}
+
 TEST(WindowKeys, AltEnterIsTheFullScreenKey) {
   EXPECT_TRUE(IsFullScreenKey(SDL_SCANCODE_RETURN, KMOD_LALT));
   EXPECT_TRUE(IsFullScreenKey(SDL_SCANCODE_KP_ENTER, KMOD_RALT));

@@ -245,5 +245,33 @@ TEST_F(WindowProgram, NoteKeysArePhysicalKeysOnAFrenchLayout) {
   ExpectShows(mirror.Screen());
 }
 
+TEST_F(WindowProgram, NamesFollowTheLayoutWhileNotesStayPhysical) {
+  ASSERT_TRUE(display_.RunTool({"setxkbmap", "fr"})) << "setxkbmap fr failed";
+  StartProgram();
+  Mirror mirror;
+  // The song title typed on AZERTY: its letters where the French keyboard has them, an
+  // e-acute, AltGr's "@", and a dead circumflex before an "e".
+  const auto title = [&] {
+    Keys({"F12"});
+    mirror.Add(kF12);
+    Keys(
+        {"a", "z", "e", "r", "t", "y", "eacute", "at", "dead_circumflex", "e", "Return", "Return"});
+    for (const char* key : {"a", "z", "e", "r", "t", "y", "\x82", "@", "\x88"}) mirror.Add(key);
+    mirror.Add(kEnter);
+    mirror.Add(kEnter);
+    ExpectShows(mirror.Screen());
+  };
+  title();
+  // The same keys in the pattern editor are the physical note keys: C, C# and D.
+  Keys({"F2"});
+  mirror.Add(kF2);
+  Keys({"a", "eacute", "z", "Escape"});
+  for (const char* key : {"Q", "2", "W"}) mirror.Add(key);
+  mirror.Add(kEsc);
+  ExpectShows(mirror.Screen());
+  // Back in the options dialog, text again.
+  title();
+}
+
 }  // namespace
 }  // namespace wavelorn::testing

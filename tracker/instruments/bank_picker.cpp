@@ -58,6 +58,7 @@ void KeepOnAnEntry(int& row, int& top, int count) {
 }
 
 bool BankPicker(Tracker& tracker, song::Instrument& instrument) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   InstrumentEditorsState& state = tracker.instrument_editors;
   const int count = tracker.bank.BankCount;
   screen::CopyPage(tracker, 0, screen::kDialogSavePage);

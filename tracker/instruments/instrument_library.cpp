@@ -168,6 +168,7 @@ int LeaveCommandFor(const std::string& key) {
 }  // namespace
 
 void InstrumentLibrary(Tracker& tracker) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
   patterns::DrawScreenLayout(tracker, kLibraryLayout);
   if (tracker.bank.BankCount == 0) {

@@ -164,6 +164,7 @@ void Editor::SaveInLibrary() {
 }  // namespace
 
 void InstrumentsEditor(Tracker& tracker) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
   Editor editor(tracker);
   editor.DrawWholeScreen();

@@ -197,6 +197,7 @@ void DrawScreen(Tracker& tracker) {
 }  // namespace
 
 void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   song::Instrument work = instrument;
   DrawScreen(tracker);
   Values values = Decode(work);

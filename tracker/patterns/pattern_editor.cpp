@@ -425,6 +425,8 @@ Next PatternPass(Tracker& tracker, int& leave_for) {
 }  // namespace
 
 void PatternEditor(Tracker& tracker) {
+  // The order column included: its digits, "+" and "-" are where they are either way.
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
   DrawScreenLayout(tracker, kPatternEditorLayout);
   DrawOrderColumn(tracker);

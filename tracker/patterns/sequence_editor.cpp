@@ -90,6 +90,7 @@ int PatternNumberFromText(const std::string& text) {
 }
 
 void SequenceEditor(Tracker& tracker) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
   DrawScreenLayout(tracker, kSequenceEditorLayout);
   int selected = 0;

@@ -104,6 +104,7 @@ void Finish(platform::TextScreen& vga) {
 }  // namespace
 
 void EditField(Tracker& tracker, int row, int column, int width, int foreground, int background) {
+  const KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   platform::TextScreen& vga = tracker.screen();
   Field field{tracker.keys.InputText, static_cast<size_t>(std::max(width, 0))};
   vga.SetCursor(row, column);

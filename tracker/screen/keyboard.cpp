@@ -18,6 +18,17 @@ constexpr double kIdleTimeoutS = 0.1;
 
 }  // namespace
 
+KeyModeScope::KeyModeScope(Tracker& tracker, platform::KeyMode mode)
+    : tracker_(tracker), outer_(tracker.keys.Mode) {
+  tracker.keys.Mode = mode;
+  tracker.platform.keyboard->SetKeyMode(mode);
+}
+
+KeyModeScope::~KeyModeScope() {
+  tracker_.keys.Mode = outer_;
+  tracker_.platform.keyboard->SetKeyMode(outer_);
+}
+
 std::string ReadKeyNoWait(Tracker& tracker) {
   std::string key = tracker.platform.keyboard->ReadKey();
   if (!key.empty()) shell::NoteKey(tracker.recovery);
@@ -49,6 +60,7 @@ std::string NextKey(Tracker& tracker) {
 }
 
 void WaitKey(Tracker& tracker) {
+  const KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   for (;;) {
     tracker.keys.LastKey = UpperCase(PollKey(tracker));
     // "Press a key" means a key: a note played on a MIDI keyboard does not answer it.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/keyboard.h"
 #include "platform/text_conversions.h"
 
 namespace wavelorn {
@@ -11,6 +12,22 @@ struct Tracker;
 }
 
 namespace wavelorn::screen {
+
+// Every key loop says at its start whether it takes note keys, which sit at the same
+// places on every keyboard layout, or text, which follows the layout; the mode of the
+// loop it was called from comes back when it ends. So a name typed in a field that a
+// note-key loop opens follows the layout, and the notes after it the places again.
+class KeyModeScope {
+ public:
+  KeyModeScope(Tracker& tracker, platform::KeyMode mode);
+  ~KeyModeScope();
+  KeyModeScope(const KeyModeScope&) = delete;
+  KeyModeScope& operator=(const KeyModeScope&) = delete;
+
+ private:
+  Tracker& tracker_;
+  platform::KeyMode outer_;
+};
 
 // Reads a key without waiting: empty, one character, or code 0 and a scan code.
 std::string ReadKeyNoWait(Tracker& tracker);

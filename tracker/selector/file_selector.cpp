@@ -286,6 +286,7 @@ Choice Enter(Dialog& dialog, std::string& result) {
 // the dialog closes.
 bool Select(Dialog& dialog, std::string& result) {
   Tracker& tracker = dialog.tracker;
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   for (;;) {
     screen::SetColours(tracker, 7, 0);
     ShowSelection(dialog);

@@ -84,6 +84,7 @@ int CommandForKey(const Tracker& tracker, const std::string& key) {
 
 // Waits for a command key, moving the highlight and fast-forwarding on the way.
 int ChooseCommand(Tracker& tracker) {
+  const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   MenuState& menu = tracker.menu;
   for (;;) {
     tracker.screen().SetCursorVisible(false);
