@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,16 @@ using SteadyClock = std::chrono::steady_clock;
 // burst of typing that never lets the program reach WaitForKey.
 constexpr double kReadKeyPresentAge_s = 0.015;
 constexpr double kLongestWait_s = 3600;
+// SDL cannot sleep on a descriptor of ours, so while another input (a MIDI keyboard)
+// must wake the wait, the wait is cut into slices this long and the descriptor looked
+// at between them: a note is answered within a slice, at a cost of a hundred short
+// wake-ups a second, and only while such an input is there.
+constexpr double kOtherInputSlice_s = 0.010;
+
+bool DescriptorReady(int descriptor) {
+  pollfd ready{descriptor, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
 // Room left on the desktop for the window's frame and the desktop's panels.
 constexpr double kDesktopShare = 0.9;
 constexpr const char* kProgramName = "Wavelorn";
@@ -63,6 +74,7 @@ struct WindowFrontEnd::State {
   State(TextScreen& text_screen, WindowOptions window_options)
       : screen(text_screen), options(std::move(window_options)) {}
   TextScreen& screen;
+  int other_input = -1;  // a descriptor that must also end a wait (AlsoWakeFor), or -1
   WindowOptions options;
   TextFont font_50_rows;
   TextFont font_25_rows;
@@ -348,8 +360,20 @@ void WindowFrontEnd::WaitForKey(double max_wait_s) {
   if (s.repaint) Present();
   if (s.AnythingBlinks())
     wait_s = std::min(wait_s, SecondsToNextBlinkChange(s.Elapsed_s(SteadyClock::now())));
-  HandleEvents(true, wait_s);
+  if (s.other_input < 0) {
+    HandleEvents(true, wait_s);
+  } else {
+    const auto until = SteadyClock::now() + std::chrono::duration<double>(wait_s);
+    while (!DescriptorReady(s.other_input)) {
+      const double left_s = std::chrono::duration<double>(until - SteadyClock::now()).count();
+      if (left_s <= 0) break;
+      HandleEvents(true, std::min(left_s, kOtherInputSlice_s));
+      if (!s.keys.empty() || !s.presses.empty() || s.repaint) break;
+    }
+  }
   if (s.repaint) Present();
 }
+
+void WindowFrontEnd::AlsoWakeFor(int descriptor) { state_->other_input = descriptor; }
 
 }  // namespace wavelorn::platform

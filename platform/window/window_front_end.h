@@ -55,9 +55,10 @@ class WindowFrontEnd final : public Display, public Keyboard {
   uint8_t ShiftFlags() override;
   // Text mode turns SDL's text input on, note mode off (see window_keys.h).
   void SetKeyMode(KeyMode mode) override;
-  // Presents, then sleeps until an event arrives, max_wait_s passes, or a blink phase
-  // that shows is due to change.
+  // Presents, then sleeps until an event arrives, max_wait_s passes, a blink phase that
+  // shows is due to change, or the descriptor given to AlsoWakeFor is ready.
   void WaitForKey(double max_wait_s) override;
+  void AlsoWakeFor(int descriptor) override;
 
   // Closes the window. When the program ended on the 25-row screen (its farewell), those
   // lines are printed on standard output, and `extra_line`, if not empty, after them.

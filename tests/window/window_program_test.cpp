@@ -5,12 +5,15 @@
 // DAC), not from the window's drawing code.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/window/window_front_end.h"
 #include "tests/patterns/editor_script.h"
 #include "tests/support/session.h"
 #include "tests/window/reference_picture.h"
@@ -271,6 +274,38 @@ TEST_F(WindowProgram, NamesFollowTheLayoutWhileNotesStayPhysical) {
   ExpectShows(mirror.Screen());
   // Back in the options dialog, text again.
   title();
+}
+
+// Regression: a MIDI note waited for the window's next event or timeout (up to 0.1 s
+// in the key loops, longer in the selector) because the window could not sleep on the
+// MIDI descriptor as the terminal does.
+TEST_F(WindowProgram, AWaitEndsForAnotherInputThatIsReady) {
+  ASSERT_EQ(setenv("DISPLAY", display_.name().c_str(), 1), 0);
+  platform::TextScreen screen;
+  screen.SetCursorVisible(false);  // nothing blinks, so a wait runs to its end
+  std::string error;
+  const auto window = platform::WindowFrontEnd::Open(screen, error);
+  ASSERT_TRUE(window) << error;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  window->AlsoWakeFor(pipe_ends[0]);
+  // Let the window's own first events (mapping, exposure, focus) pass, until a wait
+  // runs its whole length.
+  bool settled = false;
+  for (int attempt = 0; attempt < 40 && !settled; ++attempt) {
+    const auto before = std::chrono::steady_clock::now();
+    window->WaitForKey(0.3);
+    settled = Seconds(std::chrono::steady_clock::now() - before).count() >= 0.25;
+  }
+  ASSERT_TRUE(settled) << "the window kept waking with nothing to do";
+  ASSERT_EQ(write(pipe_ends[1], "n", 1), 1);
+
+  const auto started = std::chrono::steady_clock::now();
+  window->WaitForKey(8.0);
+  const Seconds waited = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(waited.count(), 4.0) << "the ready input ended the wait, not its timeout";
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
 }
 
 }  // namespace
