@@ -93,6 +93,13 @@ void Save(Tracker& tracker) {
   InstallHandler(tracker, ErrorHandler::kInvalidFileName);
   std::unique_ptr<platform::FileWriter> file;
   const int opened = files ? files->CreateWriter(host_name, file) : kDeviceUnavailable;
+  // A song already there, in a folder that may not be written, has a name that is a
+  // file all right: it is the file that cannot be replaced, so the question comes first
+  // and the answer Y meets the overwrite failure, as for a read-only file.
+  if (opened == kPermissionDenied && files->Status(host_name).size_bytes != 0) {
+    if (ConfirmOverwrite(tracker, host_name)) RaiseError(tracker, kPermissionDenied);
+    return;
+  }
   if (opened != 0) RaiseError(tracker, opened);
   if (tracker.errors.FileErrorCode != 0 || !file) return;
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <map>
 
-#include "tests/files/file_fixtures.h"
 #include "song/commands/commands.h"
+#include "tests/files/file_fixtures.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -72,6 +72,19 @@ TEST(FileFaults, EachShowsAMessageAndDamagesNothing) {
          SaveAs(s, "sub\\new.hsc");
        },
        "Invalid filename to save.",
+       {}},
+      // Regression: a song already in a read-only folder got "Invalid filename" at once,
+      // as though its name could not be a file, instead of the overwrite question.
+      {"an existing song in a read-only directory",
+       [](FileSession& s) {
+         chmod(s.dir.File("sub").c_str(), 0555);
+         SaveAs(s, "sub\\tune.hsc");
+         s.keys().Then([&s] {
+           EXPECT_NE(s.host.RowText(24).find("File exist, overwrite? (Y/N)"), std::string::npos);
+         });
+         s.keys().Type("Y");
+       },
+       "Error overwriting. ReadOnly!?",
        {}},
       {"a song vanishes between listing and opening",
        [](FileSession& s) {
