@@ -12,8 +12,9 @@
 // action (the default core dump, or a sanitizer's report) with its true context.
 //
 // A flag for the key loop to notice was not chosen: the program may be busy (saving a
-// file, redrawing a pattern) and must still go promptly on SIGTERM or a hang-up, and it
-// has nothing to do on the way out that the user would miss (no unsaved-work prompt).
+// file, redrawing a pattern) and must still go promptly on SIGTERM or a hang-up. Unsaved
+// work is not this file's concern: the recovery's own handler (platform/host/
+// recovery_store.h) sits on top of these, writes the song first and then calls them.
 // Shutdown prints the program's last lines only on an orderly end.
 //
 // Signals that were ignored when the handlers went in (SIGHUP under nohup, SIGINT in a
