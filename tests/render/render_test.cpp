@@ -117,6 +117,27 @@ std::vector<TimedWrite> EngineWrites(const song::Song& song, uint64_t end_sample
   return collect.writes;
 }
 
+// A player looping the VGM's writes (from its loop point to its end, over and over) makes
+// the tracker's writes of the same stretch: checked over one more round of the loop.
+void ExpectTheLoopPlaysAsTheTracker(const song::Song& song, const RegisterLog& vgm) {
+  ASSERT_TRUE(vgm.has_loop);
+  const uint64_t body = vgm.total_chip_samples - vgm.loop_chip_sample;
+  std::vector<TimedWrite> looped = vgm.writes;
+  for (size_t i = vgm.loop_write_index; i < vgm.writes.size(); ++i) {
+    TimedWrite again = vgm.writes[i];
+    again.chip_sample += body;
+    looped.push_back(again);
+  }
+  const auto tracker = EngineWrites(song, vgm.total_chip_samples + body);
+  ASSERT_EQ(looped.size(), tracker.size());
+  for (size_t i = 0; i < tracker.size(); ++i) {
+    ASSERT_EQ(looped[i].reg, tracker[i].reg) << i;
+    ASSERT_EQ(looped[i].value, tracker[i].value) << i;
+    // Ticks fall on the timer's grid, which is no whole number of chip samples.
+    ASSERT_NEAR(double(looped[i].chip_sample), double(tracker[i].chip_sample), 1.0) << i;
+  }
+}
+
 TEST(OfflineRenderer, TheVgmLoopsWhereThePassesStartAlike) {
   struct Case {
     const char* what;
@@ -166,24 +187,44 @@ TEST(OfflineRenderer, TheVgmLoopsWhereThePassesStartAlike) {
     EXPECT_EQ(vgm.loop_chip_sample, once.total_chip_samples);
     EXPECT_EQ(vgm.loop_write_index, once.writes.size());
     EXPECT_GT(vgm.total_chip_samples, once.total_chip_samples);
-
-    // A player looping the VGM twice makes the tracker's writes of the same stretch.
-    const uint64_t body = vgm.total_chip_samples - vgm.loop_chip_sample;
-    std::vector<TimedWrite> looped = vgm.writes;
-    for (size_t i = vgm.loop_write_index; i < vgm.writes.size(); ++i) {
-      TimedWrite again = vgm.writes[i];
-      again.chip_sample += body;
-      looped.push_back(again);
-    }
-    const auto tracker = EngineWrites(*song, vgm.total_chip_samples + body);
-    ASSERT_EQ(looped.size(), tracker.size());
-    for (size_t i = 0; i < tracker.size(); ++i) {
-      ASSERT_EQ(looped[i].reg, tracker[i].reg) << i;
-      ASSERT_EQ(looped[i].value, tracker[i].value) << i;
-      // Ticks fall on the timer's grid, which is no whole number of chip samples.
-      ASSERT_NEAR(double(looped[i].chip_sample), double(tracker[i].chip_sample), 1.0) << i;
-    }
+    ExpectTheLoopPlaysAsTheTracker(*song, vgm);
   }
+}
+
+// Regression: the loop search stopped at the once-through cap of 10 minutes, so a song of
+// almost 9 minutes whose second pass runs at another tempo got no loop, although its
+// third pass, some 12 minutes in, starts as its second did.
+TEST(OfflineRenderer, ALongSongLoopsAtItsSecondPassPastTheOnceThroughCap) {
+  auto song = std::make_unique<song::Song>();
+  song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0, 0x0F, 0x0F, 0x01, 0, 0, 0};
+  // Ten positions at the slowest tempo, the last one setting a faster tempo at its end
+  // that the next pass keeps from its first row on.
+  for (int p = 0; p < 9; ++p) song->OrderList[p] = 0;
+  song->OrderList[9] = 1;
+  song->OrderList[10] = song::kEndOfSequence;
+  for (int pattern : {0, 1}) wavelorn::testing::SetCell(*song, pattern, 0, 0, 37);
+  wavelorn::testing::SetCell(*song, 1, 63, 4, 0, 0xF5);
+  song->InitialTempo = 15;
+
+  const RenderPlan plan = PlanRender(*song, {});
+  ASSERT_TRUE(plan.wrapped);
+  const double once_s = double(plan.once_through_samples) / opl2::kSampleRateHz;
+  EXPECT_GT(once_s, 8 * 60);
+  EXPECT_LT(once_s, 10 * 60);
+  EXPECT_FALSE(plan.loop_not_found);
+  ASSERT_TRUE(plan.loop.has_loop);
+  EXPECT_EQ(plan.loop.chip_sample, plan.once_through_samples) << "at the second pass";
+  EXPECT_EQ(plan.loop.write_index, plan.once_through_writes);
+  EXPECT_GT(plan.vgm_samples, ChipSamplesFor(RenderOptions{}.max_seconds))
+      << "the third pass starts past the once-through cap";
+
+  RegisterLog vgm;
+  vgm.writes = EngineWrites(*song, plan.vgm_samples);
+  vgm.total_chip_samples = plan.vgm_samples;
+  vgm.has_loop = true;
+  vgm.loop_chip_sample = plan.loop.chip_sample;
+  vgm.loop_write_index = plan.loop.write_index;
+  ExpectTheLoopPlaysAsTheTracker(*song, vgm);
 }
 
 TEST(CaptureFiles, WavHeader) {

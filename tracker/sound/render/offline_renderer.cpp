@@ -63,13 +63,19 @@ bool FirstRowIsNext(const song::Song& song, const PlaybackState& play) {
          song.OrderList[play.SequencePosition] == song::kEndOfSequence;
 }
 
-// Finds the plan: the first wrap, then the first pass that starts as an earlier one did.
+// Finds the plan: the first wrap (before once_through_end, or the song counts as never
+// coming back), then the first pass that starts as an earlier one did.
 class Planner : public EngineObserver {
  public:
-  explicit Planner(RenderPlan& plan) : plan_(plan) {}
+  Planner(RenderPlan& plan, uint64_t once_through_end)
+      : plan_(plan), once_through_end_(once_through_end) {}
   void Write(const TimedWrite& /*write*/) override {}
+  bool Continue(uint64_t chip_sample) override {
+    return plan_.wrapped || chip_sample < once_through_end_;
+  }
   bool PassStarts(const PassStart& start) override {
     if (!passes_.empty() && !plan_.wrapped) {
+      if (start.chip_sample >= once_through_end_) return false;
       plan_.wrapped = true;
       plan_.once_through_samples = start.chip_sample;
       plan_.once_through_writes = start.writes_before;
@@ -89,6 +95,7 @@ class Planner : public EngineObserver {
 
  private:
   RenderPlan& plan_;
+  uint64_t once_through_end_;
   std::vector<PassStart> passes_;
 };
 
@@ -120,7 +127,7 @@ uint64_t PlayEngine(const song::Song& song, uint64_t end_sample, EngineObserver&
   deliver();
 
   int rows = 0;
-  while (clock.samples < end_sample && observer.Continue()) {
+  while (clock.samples < end_sample && observer.Continue(clock.samples)) {
     if (progress && play.CurrentRow == 0)
       progress(static_cast<double>(clock.samples) / static_cast<double>(end_sample));
     const double wait_s = SecondsUntilRowDue(engine);
@@ -154,11 +161,11 @@ RenderPlan PlanRender(const song::Song& song, const RenderOptions& options) {
     plan.once_through_samples = plan.vgm_samples = length;
     return plan;
   }
-  Planner planner(plan);
-  const uint64_t end = PlayEngine(song, length, planner);
+  Planner planner(plan, length);
+  PlayEngine(song, std::max(length, ChipSamplesFor(kLongestLoopSearchSeconds)), planner);
   if (!plan.wrapped) {
     // Never back at the start within the cap: all of it, and no loop.
-    plan.once_through_samples = plan.vgm_samples = end;
+    plan.once_through_samples = plan.vgm_samples = length;
   } else if (!plan.loop.has_loop) {
     plan.loop_not_found = true;
     plan.vgm_samples = plan.once_through_samples;

@@ -68,8 +68,9 @@ class EngineObserver {
   virtual void Write(const TimedWrite& write) = 0;
   // False ends the run at this tick, before any of its writes.
   virtual bool PassStarts(const PassStart& /*start*/) { return true; }
-  // Asked once a row: false ends the run (an output that failed).
-  virtual bool Continue() { return true; }
+  // Asked once a row, with the chip sample the run has come to: false ends the run (an
+  // output that failed, or a search that has learnt all it can).
+  virtual bool Continue(uint64_t /*chip_sample*/) { return true; }
 };
 
 // Plays the song as the tracker starts it (the chip reset to silence, instruments 0-8
@@ -78,9 +79,13 @@ class EngineObserver {
 uint64_t PlayEngine(const song::Song& song, uint64_t end_sample, EngineObserver& observer,
                     const std::function<void(double fraction)>& progress = {});
 
-// Passes the loop search plays at most: a song whose passes have not settled into a
-// repeat by then gets no loop.
+// Passes the loop search plays at most, and the song time it plays at most: a song
+// whose passes have not settled into a repeat by then gets no loop. The time is its
+// own, apart from the once-through cap: a song near that cap whose second pass differs
+// from its first repeats only at its third pass, some twenty minutes in, and the search
+// plays the engine alone, which costs little beside the chip.
 inline constexpr int kMostLoopPasses = 16;
+inline constexpr double kLongestLoopSearchSeconds = 3600.0;
 
 // Where a render ends and loops. Once through (the WAV and the DRO) ends where the song
 // first comes back to its first row. The VGM goes on to the first pass that starts in a

@@ -54,7 +54,7 @@ class CaptureRun : public EngineObserver {
     if (vgm_ && write.chip_sample < plan_.vgm_samples) vgm_->Write(write);
     if (dro_ && write.chip_sample < plan_.once_through_samples) dro_->Write(write);
   }
-  bool Continue() override { return !should_stop || !should_stop(); }
+  bool Continue(uint64_t /*chip_sample*/) override { return !should_stop || !should_stop(); }
   void End() {
     if (vgm_) vgm_->End(plan_.vgm_samples);
     if (dro_) dro_->End(plan_.once_through_samples);
@@ -233,7 +233,8 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   }
   if (plan.loop_not_found && vgm) {
     err << "wavelorn render: no pass of the song started as an earlier one did within "
-        << kMostLoopPasses << " passes; the VGM plays it once and does not loop\n";
+        << kMostLoopPasses << " passes or " << kLongestLoopSearchSeconds / 60
+        << " minutes; the VGM plays it once and does not loop\n";
   }
   return 0;
 }
