@@ -181,17 +181,6 @@ uint64_t WavFrames(const RenderOptions& options, const RenderPlan& plan, int rat
 
 namespace {
 
-class MemorySamples : public SampleSink {
- public:
-  explicit MemorySamples(std::vector<int16_t>& samples) : samples_(samples) {}
-  void Samples(std::span<const int16_t> samples) override {
-    samples_.insert(samples_.end(), samples.begin(), samples.end());
-  }
-
- private:
-  std::vector<int16_t>& samples_;
-};
-
 class MemoryRun : public EngineObserver {
  public:
   MemoryRun(RenderResult& result, const RenderPlan& plan, const opl2::ChipOptions& chip)

@@ -121,6 +121,149 @@ bool OutputsAreDistinct(platform::HostFileSystem& files, const RenderArguments& 
   return true;
 }
 
+// A WAV of S seconds at the asked rate must fit the format's 32-bit sizes; said before
+// anything is read or written.
+bool WavLengthFits(const RenderArguments& parsed, std::ostream& err) {
+  if (!parsed.seconds ||
+      std::llround(*parsed.seconds * parsed.rate_hz) <= static_cast<long long>(kMostWavFrames))
+    return true;
+  err << "wavelorn render: " << *parsed.seconds << " seconds at " << parsed.rate_hz
+      << " Hz pass the 4 GB a WAV file can hold; at most "
+      << static_cast<long long>(kMostWavFrames / static_cast<uint64_t>(parsed.rate_hz))
+      << " seconds at this rate\n";
+  return false;
+}
+
+RenderOptions OptionsFor(const RenderArguments& parsed) {
+  RenderOptions options;
+  options.stop_at_wrap = !parsed.seconds;
+  if (parsed.seconds) options.max_seconds = *parsed.seconds;
+  return options;
+}
+
+// A bar on the terminal that shows how far a long run has come; nothing when the
+// errors go to a file or a pipe, which would fill with it.
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::ostream& err) : err_(err), shown_(isatty(STDERR_FILENO) != 0) {}
+  std::function<void(double)> Reporter() {
+    if (!shown_) return {};
+    return [this](double fraction) {
+      const int percent = static_cast<int>(fraction * 100);
+      if (percent == shown_percent_) return;
+      shown_percent_ = percent;
+      const int filled = percent / 5;
+      err_ << "\rrendering [" << std::string(filled, '#') << std::string(20 - filled, '.')
+           << "] " << percent << "%" << std::flush;
+    };
+  }
+  void Done() {
+    if (shown_) err_ << '\n';
+    shown_percent_ = -1;
+  }
+
+ private:
+  std::ostream& err_;
+  bool shown_;
+  int shown_percent_ = -1;
+};
+
+// The files of the plain render: the WAV, and the capture files when asked for.
+struct RenderFiles {
+  std::unique_ptr<OutputFile> wav, vgm, dro;
+  bool failed() const {
+    return wav->failed() || (vgm && vgm->failed()) || (dro && dro->failed());
+  }
+  bool Commit(std::ostream& err) const {
+    return wav->Commit(err) && (!vgm || vgm->Commit(err)) && (!dro || dro->Commit(err));
+  }
+};
+
+// Made before the long run, so that an output that cannot be written fails at once.
+std::optional<RenderFiles> OpenRenderFiles(platform::FileSystem& files,
+                                           const RenderArguments& parsed, std::ostream& err) {
+  RenderFiles opened;
+  if (!(opened.wav = OpenOutputFile(files, parsed.wav_path, err))) return std::nullopt;
+  if (!parsed.vgm_path.empty() && !(opened.vgm = OpenOutputFile(files, parsed.vgm_path, err)))
+    return std::nullopt;
+  if (!parsed.dro_path.empty() && !(opened.dro = OpenOutputFile(files, parsed.dro_path, err)))
+    return std::nullopt;
+  return opened;
+}
+
+// The chip sample the run of the plain render ends at: the VGM may go on past once
+// through; without one the run ends there.
+uint64_t RunEnd(const RenderPlan& plan, const RenderArguments& parsed) {
+  return parsed.vgm_path.empty() ? plan.once_through_samples : plan.vgm_samples;
+}
+
+// The capture files' headers state their sizes: a run of the engine alone counts them.
+struct CaptureCounts {
+  CaptureCounts(const song::Song& song, const RenderPlan& plan, const RenderArguments& parsed)
+      : run(plan, parsed.vgm_path.empty() ? nullptr : &vgm_bytes,
+            parsed.dro_path.empty() ? nullptr : &dro_bytes, nullptr) {
+    if (parsed.vgm_path.empty() && parsed.dro_path.empty()) return;
+    PlayEngine(song, RunEnd(plan, parsed), run);
+    run.End();
+  }
+  CountingOutput vgm_bytes, dro_bytes;
+  CaptureRun run;
+};
+
+// The WAV, the VGM and the DRO of one run of the engine into the chip, a piece at a
+// time, each committed only when the whole run made it.
+bool WritePlainRender(platform::FileSystem& files, const song::Song& song,
+                      const RenderArguments& parsed, const RenderOptions& options,
+                      const RenderPlan& plan, ProgressBar& progress, std::ostream& err) {
+  const uint64_t frames = WavFrames(options, plan, parsed.rate_hz);
+  const CaptureCounts counted(song, plan, parsed);
+  const auto outputs = OpenRenderFiles(files, parsed, err);
+  if (!outputs) return false;
+
+  outputs->wav->Put(WavHeader(frames, parsed.rate_hz));
+  const std::vector<uint8_t> tag = VgmTag(TitleForTag(song.SongTitle));
+  if (outputs->vgm)
+    outputs->vgm->Put(VgmHeader(counted.run.vgm()->sizes(), plan.loop.has_loop, tag.size()));
+  if (outputs->dro) outputs->dro->Put(DroHeader(counted.run.dro()->sizes()));
+
+  WavData wav_data(*outputs->wav);
+  ChipResampler resampler(parsed.rate_hz, frames, wav_data);
+  ChipPlayer chip(options.chip, plan.once_through_samples, resampler);
+  CaptureRun run(plan, outputs->vgm.get(), outputs->dro.get(), &chip);
+  run.should_stop = [&] { return outputs->failed(); };
+  PlayEngine(song, RunEnd(plan, parsed), run, progress.Reporter());
+  progress.Done();
+  // A file that failed on the way is reported as it commits; the rest need not be made.
+  if (!outputs->failed()) {
+    chip.Finish();
+    resampler.Finish();
+    run.End();
+    if (outputs->vgm) outputs->vgm->Put(tag);
+  }
+  // The second run must have made what the first one counted, or the headers would lie.
+  if (!outputs->failed() &&
+      ((outputs->vgm && !(run.vgm()->sizes() == counted.run.vgm()->sizes())) ||
+       (outputs->dro && !(run.dro()->sizes() == counted.run.dro()->sizes())))) {
+    err << "wavelorn render: the capture files came out unlike their count; nothing written\n";
+    return false;
+  }
+  return outputs->Commit(err);
+}
+
+// What the user should know of a render that ran into a limit.
+void ReportLimits(const RenderPlan& plan, const RenderOptions& options,
+                  const RenderArguments& parsed, std::ostream& err) {
+  if (!plan.wrapped && options.stop_at_wrap) {
+    err << "wavelorn render: the song never returned to its start; stopped after "
+        << options.max_seconds << " seconds\n";
+  }
+  if (plan.loop_not_found && !parsed.vgm_path.empty()) {
+    err << "wavelorn render: no pass of the song started as an earlier one did within "
+        << kMostLoopPasses << " passes or " << kLongestLoopSearchSeconds / 60
+        << " minutes; the VGM plays it once and does not loop\n";
+  }
+}
+
 }  // namespace
 
 int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -130,112 +273,27 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
     out << kRenderHelp;
     return 0;
   }
-
-  RenderOptions options;
-  options.stop_at_wrap = !parsed->seconds;
-  if (parsed->seconds) options.max_seconds = *parsed->seconds;
-  if (parsed->seconds &&
-      std::llround(*parsed->seconds * parsed->rate_hz) > static_cast<long long>(kMostWavFrames)) {
-    err << "wavelorn render: " << *parsed->seconds << " seconds at " << parsed->rate_hz
-        << " Hz pass the 4 GB a WAV file can hold; at most "
-        << static_cast<long long>(kMostWavFrames / static_cast<uint64_t>(parsed->rate_hz))
-        << " seconds at this rate\n";
-    return 2;
-  }
+  if (!WavLengthFits(*parsed, err)) return 2;
+  const RenderOptions options = OptionsFor(*parsed);
 
   platform::HostFileSystem files;
   auto song = std::make_unique<song::Song>();
   if (!ReadSong(files, parsed->song_path, *song, err)) return 1;
   if (!OutputsAreDistinct(files, *parsed, err)) return 2;
 
-  if (!parsed->stems_directory.empty()) {
-    // Stems replay the run's writes once per voice, so they take the whole run at once;
-    // the run is at most the render's length cap or the --seconds asked for.
-    const RenderResult whole = RenderSong(*song, options);
-    if (!WriteStems(files, parsed->song_path, whole.log, options.chip,
-                    ResampleFromChip(whole.chip_samples, parsed->rate_hz), parsed->rate_hz,
-                    parsed->stems_directory, err))
-      return 1;
-    if (parsed->wav_path.empty()) return 0;
-  }
-
   const RenderPlan plan = PlanRender(*song, options);
-  const uint64_t frames = WavFrames(options, plan, parsed->rate_hz);
-
-  // The capture files' headers state their sizes: a run of the engine alone counts them.
-  const bool vgm_path_given = !parsed->vgm_path.empty();
-  const bool captures = vgm_path_given || !parsed->dro_path.empty();
-  CountingOutput vgm_count, dro_count;
-  CaptureRun counted(plan, parsed->vgm_path.empty() ? nullptr : &vgm_count,
-                     parsed->dro_path.empty() ? nullptr : &dro_count, nullptr);
-  // The VGM may go on past once through; without one the run ends there.
-  const uint64_t run_end = vgm_path_given ? plan.vgm_samples : plan.once_through_samples;
-  if (captures) {
-    PlayEngine(*song, run_end, counted);
-    counted.End();
+  ProgressBar progress(err);
+  if (!parsed->stems_directory.empty()) {
+    const bool written = WriteStems(files, parsed->song_path, *song, options.chip, plan,
+                                    parsed->rate_hz, parsed->stems_directory, err,
+                                    progress.Reporter());
+    progress.Done();
+    if (!written) return 1;
   }
-
-  // Made before the long run, so that an output that cannot be written fails at once.
-  const auto wav = OpenOutputFile(files, parsed->wav_path, err);
-  if (!wav) return 1;
-  std::unique_ptr<OutputFile> vgm, dro;
-  if (vgm_path_given && !(vgm = OpenOutputFile(files, parsed->vgm_path, err))) return 1;
-  if (!parsed->dro_path.empty() && !(dro = OpenOutputFile(files, parsed->dro_path, err))) return 1;
-
-  wav->Put(WavHeader(frames, parsed->rate_hz));
-  const std::vector<uint8_t> tag = VgmTag(TitleForTag(song->SongTitle));
-  if (vgm) vgm->Put(VgmHeader(counted.vgm()->sizes(), plan.loop.has_loop, tag.size()));
-  if (dro) dro->Put(DroHeader(counted.dro()->sizes()));
-
-  WavData wav_data(*wav);
-  ChipResampler resampler(parsed->rate_hz, frames, wav_data);
-  ChipPlayer chip(options.chip, plan.once_through_samples, resampler);
-  CaptureRun run(plan, vgm.get(), dro.get(), &chip);
-  run.should_stop = [&] {
-    return wav->failed() || (vgm && vgm->failed()) || (dro && dro->failed());
-  };
-
-  const bool show_progress = isatty(STDERR_FILENO) != 0;
-  int shown_percent = -1;
-  std::function<void(double)> progress;
-  if (show_progress) {
-    progress = [&](double fraction) {
-      const int percent = static_cast<int>(fraction * 100);
-      if (percent == shown_percent) return;
-      shown_percent = percent;
-      const int filled = percent / 5;
-      err << "\rrendering [" << std::string(filled, '#') << std::string(20 - filled, '.') << "] "
-          << percent << "%" << std::flush;
-    };
-  }
-  PlayEngine(*song, run_end, run, progress);
-  if (show_progress) err << '\n';
-  // A file that failed on the way is reported as it commits; the rest need not be made.
-  if (!run.should_stop()) {
-    chip.Finish();
-    resampler.Finish();
-    run.End();
-    if (vgm) vgm->Put(tag);
-  }
-  // The second run must have made what the first one counted, or the headers would lie.
-  if (!run.should_stop() && ((vgm && !(run.vgm()->sizes() == counted.vgm()->sizes())) ||
-                             (dro && !(run.dro()->sizes() == counted.dro()->sizes())))) {
-    err << "wavelorn render: the capture files came out unlike their count; nothing written\n";
+  if (!parsed->wav_path.empty() &&
+      !WritePlainRender(files, *song, *parsed, options, plan, progress, err))
     return 1;
-  }
-  if (!wav->Commit(err)) return 1;
-  if (vgm && !vgm->Commit(err)) return 1;
-  if (dro && !dro->Commit(err)) return 1;
-
-  if (!plan.wrapped && options.stop_at_wrap) {
-    err << "wavelorn render: the song never returned to its start; stopped after "
-        << options.max_seconds << " seconds\n";
-  }
-  if (plan.loop_not_found && vgm) {
-    err << "wavelorn render: no pass of the song started as an earlier one did within "
-        << kMostLoopPasses << " passes or " << kLongestLoopSearchSeconds / 60
-        << " minutes; the VGM plays it once and does not loop\n";
-  }
+  ReportLimits(plan, options, *parsed, err);
   return 0;
 }
 

@@ -20,6 +20,18 @@ class SampleSink {
   virtual void Samples(std::span<const int16_t> samples) = 0;
 };
 
+// Sound kept whole, for short runs and tests.
+class MemorySamples : public SampleSink {
+ public:
+  explicit MemorySamples(std::vector<int16_t>& samples) : samples_(samples) {}
+  void Samples(std::span<const int16_t> samples) override {
+    samples_.insert(samples_.end(), samples.begin(), samples.end());
+  }
+
+ private:
+  std::vector<int16_t>& samples_;
+};
+
 // The chip of a render: takes the run's writes until end_sample and hands on its
 // samples, a piece at a time, up to end_sample.
 class ChipPlayer {

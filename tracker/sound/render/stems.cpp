@@ -1,10 +1,9 @@
 #include "tracker/sound/render/stems.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
@@ -44,20 +43,173 @@ uint8_t MutedValue(const TimedWrite& write, uint32_t voice_mask, bool& rhythm) {
   return value;
 }
 
-bool WriteWav(platform::FileSystem& files, const std::filesystem::path& path,
-              const std::vector<int16_t>& pcm, int rate_hz, std::ostream& err) {
-  const auto file = OpenOutputFile(files, path.string(), err);
-  if (!file) return false;
-  file->Put(MakeWav(pcm, rate_hz));
-  return file->Commit(err);
+bool IsRhythmOn(const TimedWrite& write) {
+  return write.reg == kRhythmRegister && (write.value & kRhythmOn) != 0;
+}
+
+// One voice's chip: the run's writes with the key-on bits of the other voices cleared.
+class VoiceChip {
+ public:
+  VoiceChip(const opl2::ChipOptions& options, uint32_t voice_mask, uint64_t end_sample,
+            SampleSink& out)
+      : voice_mask_(voice_mask), chip_(options, end_sample, out) {}
+  void Write(TimedWrite write) {
+    write.value = MutedValue(write, voice_mask_, rhythm_);
+    chip_.Write(write);
+  }
+  void Finish() { chip_.Finish(); }
+
+ private:
+  uint32_t voice_mask_;
+  bool rhythm_ = false;
+  ChipPlayer chip_;
+};
+
+// Whether the run turns rhythm mode on before end_sample: that decides the stems there
+// are, which must be known before the files are opened. The engine alone, so it costs
+// little, and it stops at the first sign.
+bool RunTurnsRhythmOn(const song::Song& song, uint64_t end_sample) {
+  struct Watch : EngineObserver {
+    void Write(const TimedWrite& write) override {
+      found = found || (write.chip_sample < end && IsRhythmOn(write));
+    }
+    bool Continue(uint64_t /*chip_sample*/) override { return !found; }
+    uint64_t end = 0;
+    bool found = false;
+  } watch;
+  watch.end = end_sample;
+  PlayEngine(song, end_sample, watch);
+  return watch.found;
+}
+
+// Hands the chip's samples on, noting whether any of them was other than silence.
+class HeardSamples : public SampleSink {
+ public:
+  explicit HeardSamples(SampleSink& out) : out_(out) {}
+  void Samples(std::span<const int16_t> samples) override {
+    heard_ = heard_ || std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    out_.Samples(samples);
+  }
+  bool heard() const { return heard_; }
+
+ private:
+  SampleSink& out_;
+  bool heard_ = false;
+};
+
+// One WAV of the stems as the run makes it: chip-rate samples in, the file's rate out.
+// The resampler is linear and its length depends only on the input's, so every stem
+// stays aligned with the mix sample for sample.
+class StemFile {
+ public:
+  StemFile(std::unique_ptr<OutputFile> file, uint64_t frames, int rate_hz)
+      : file_(std::move(file)), data_(*file_), resampler_(rate_hz, frames, data_), heard_(resampler_) {
+    file_->Put(WavHeader(frames, rate_hz));
+  }
+  SampleSink& input() { return heard_; }
+  void Finish() { resampler_.Finish(); }
+  bool heard() const { return heard_.heard(); }
+  bool failed() const { return file_->failed(); }
+  bool Commit(std::ostream& err) { return file_->Commit(err); }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  WavData data_;
+  ChipResampler resampler_;
+  HeardSamples heard_;
+};
+
+struct VoiceStem {
+  VoiceStem(const StemVoice& voice_, std::unique_ptr<OutputFile> file_, uint64_t frames,
+            int rate_hz, const opl2::ChipOptions& options, uint64_t end_sample)
+      : voice(voice_),
+        file(std::move(file_), frames, rate_hz),
+        chip(options, voice.voice_mask, end_sample, file.input()) {}
+  StemVoice voice;
+  StemFile file;
+  VoiceChip chip;
+};
+
+// The mix and every voice, fed by one run of the engine.
+class StemsRun : public EngineObserver {
+ public:
+  StemsRun(std::unique_ptr<OutputFile> mix_file, uint64_t frames, int rate_hz,
+           const opl2::ChipOptions& options, uint64_t end_sample)
+      : mix_file_(std::move(mix_file), frames, rate_hz),
+        mix_chip_(options, end_sample, mix_file_.input()) {}
+  void Add(std::unique_ptr<VoiceStem> voice) { voices_.push_back(std::move(voice)); }
+  void Write(const TimedWrite& write) override {
+    mix_chip_.Write(write);
+    for (const auto& voice : voices_) voice->chip.Write(write);
+  }
+  bool Continue(uint64_t /*chip_sample*/) override { return !Failed(); }
+  // Ends every file, and commits them all only when none failed; otherwise says why the
+  // first that failed did, and the scratch files go with the run.
+  bool Finish(std::ostream& err) {
+    if (!Failed()) {
+      mix_chip_.Finish();
+      mix_file_.Finish();
+      for (const auto& voice : voices_) {
+        voice->chip.Finish();
+        voice->file.Finish();
+      }
+    }
+    if (Failed()) {
+      if (mix_file_.failed()) return mix_file_.Commit(err);
+      for (const auto& voice : voices_)
+        if (voice->file.failed()) return voice->file.Commit(err);
+    }
+    if (!mix_file_.Commit(err)) return false;
+    for (const auto& voice : voices_) {
+      if (voice->voice.only_if_heard && !voice->file.heard()) continue;
+      if (!voice->file.Commit(err)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Failed() const {
+    return mix_file_.failed() || std::any_of(voices_.begin(), voices_.end(), [](const auto& v) {
+             return v->file.failed();
+           });
+  }
+
+  StemFile mix_file_;
+  ChipPlayer mix_chip_;
+  std::vector<std::unique_ptr<VoiceStem>> voices_;
+};
+
+bool MakeDirectory(const std::string& directory, std::ostream& err) {
+  std::error_code failure;
+  std::filesystem::create_directories(directory, failure);
+  if (failure || !std::filesystem::is_directory(directory)) {
+    err << "wavelorn render: cannot make the directory " << directory << '\n';
+    return false;
+  }
+  return true;
+}
+
+// A song kept in DIR under one of the stems' names must not be written over.
+bool StemsMissTheSong(platform::FileSystem& files, const std::string& song_path,
+                      const std::filesystem::path& dir, const std::vector<StemVoice>& voices,
+                      std::ostream& err) {
+  const platform::FileStatus song = files.Status(song_path);
+  std::vector<std::string> names = {"mix.wav"};
+  for (const StemVoice& voice : voices) names.push_back(voice.file_name);
+  for (const std::string& name : names) {
+    const platform::FileStatus stem = files.Status((dir / name).string());
+    if (song.exists && stem.exists && stem.identity == song.identity) {
+      err << "wavelorn render: --stems " << (dir / name).string()
+          << " is the song itself; name another directory\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-std::vector<StemVoice> StemVoices(const RegisterLog& log) {
-  const bool rhythm = std::any_of(log.writes.begin(), log.writes.end(), [](const TimedWrite& w) {
-    return w.reg == kRhythmRegister && (w.value & kRhythmOn) != 0;
-  });
+std::vector<StemVoice> StemVoices(bool rhythm) {
   std::vector<StemVoice> voices;
   constexpr int kFmChannels = 9;
   for (int channel = 0; channel < kFmChannels; ++channel) {
@@ -74,59 +226,44 @@ std::vector<StemVoice> StemVoices(const RegisterLog& log) {
   return voices;
 }
 
+std::vector<StemVoice> StemVoices(const RegisterLog& log) {
+  return StemVoices(std::any_of(log.writes.begin(), log.writes.end(), IsRhythmOn));
+}
+
 std::vector<int16_t> ReplayVoices(const RegisterLog& log, const opl2::ChipOptions& options,
                                   uint32_t voice_mask) {
-  opl2::Ym3812 chip(options);
-  std::vector<int16_t> samples(log.total_chip_samples);
-  uint64_t at = 0;
-  bool rhythm = false;
-  for (const TimedWrite& write : log.writes) {
-    const uint64_t until = std::min(write.chip_sample, log.total_chip_samples);
-    if (until > at) {
-      chip.Generate(samples.data() + at, until - at);
-      at = until;
-    }
-    chip.Write(write.reg, MutedValue(write, voice_mask, rhythm));
-  }
-  if (log.total_chip_samples > at) chip.Generate(samples.data() + at, log.total_chip_samples - at);
+  std::vector<int16_t> samples;
+  samples.reserve(log.total_chip_samples);
+  MemorySamples sink(samples);
+  VoiceChip chip(options, voice_mask, log.total_chip_samples, sink);
+  for (const TimedWrite& write : log.writes) chip.Write(write);
+  chip.Finish();
   return samples;
 }
 
-bool WriteStems(platform::FileSystem& files, const std::string& song_path, const RegisterLog& log,
-                const opl2::ChipOptions& chip, const std::vector<int16_t>& mix, int rate_hz,
-                const std::string& directory, std::ostream& err) {
-  std::error_code failure;
-  std::filesystem::create_directories(directory, failure);
-  if (failure || !std::filesystem::is_directory(directory)) {
-    err << "wavelorn render: cannot make the directory " << directory << '\n';
-    return false;
-  }
+bool WriteStems(platform::FileSystem& files, const std::string& song_path,
+                const song::Song& song, const opl2::ChipOptions& chip, const RenderPlan& plan,
+                int rate_hz, const std::string& directory, std::ostream& err,
+                const std::function<void(double fraction)>& progress) {
+  if (!MakeDirectory(directory, err)) return false;
   const std::filesystem::path dir(directory);
-  const std::vector<StemVoice> voices = StemVoices(log);
-  // A song kept in DIR under one of the stems' names must not be written over.
-  const platform::FileStatus song = files.Status(song_path);
-  std::vector<std::string> names = {"mix.wav"};
-  for (const StemVoice& voice : voices) names.push_back(voice.file_name);
-  for (const std::string& name : names) {
-    const platform::FileStatus stem = files.Status((dir / name).string());
-    if (song.exists && stem.exists && stem.identity == song.identity) {
-      err << "wavelorn render: --stems " << (dir / name).string()
-          << " is the song itself; name another directory\n";
-      return false;
-    }
-  }
-  if (!WriteWav(files, dir / "mix.wav", mix, rate_hz, err)) return false;
+  const uint64_t end = plan.once_through_samples;
+  const std::vector<StemVoice> voices = StemVoices(RunTurnsRhythmOn(song, end));
+  if (!StemsMissTheSong(files, song_path, dir, voices, err)) return false;
+
+  // The stems' length follows from the chip samples of the run, as every stem's does.
+  const auto frames = static_cast<uint64_t>(
+      std::llround(static_cast<double>(end) * (rate_hz / opl2::kSampleRateHz)));
+  auto mix_file = OpenOutputFile(files, (dir / "mix.wav").string(), err);
+  if (!mix_file) return false;
+  StemsRun run(std::move(mix_file), frames, rate_hz, chip, end);
   for (const StemVoice& voice : voices) {
-    const std::vector<int16_t> alone = ReplayVoices(log, chip, voice.voice_mask);
-    if (voice.only_if_heard &&
-        std::all_of(alone.begin(), alone.end(), [](int16_t s) { return s == 0; }))
-      continue;
-    // The resampler is linear and its length depends only on the input's, so the stems
-    // stay aligned with the mix sample for sample.
-    if (!WriteWav(files, dir / voice.file_name, ResampleFromChip(alone, rate_hz), rate_hz, err))
-      return false;
+    auto file = OpenOutputFile(files, (dir / voice.file_name).string(), err);
+    if (!file) return false;
+    run.Add(std::make_unique<VoiceStem>(voice, std::move(file), frames, rate_hz, chip, end));
   }
-  return true;
+  PlayEngine(song, end, run, progress);
+  return run.Finish(err);
 }
 
 }  // namespace wavelorn::sound
