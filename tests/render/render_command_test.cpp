@@ -127,6 +127,35 @@ TEST(RenderCommand, ADfmSongIsConvertedOnTheWay) {
   EXPECT_NEAR(U32(wav, 40), 48000.0 * 2, 4) << "one second at 48000 Hz";
 }
 
+// The first text of a VGM's tag (the title), from UTF-16 to code points.
+std::u32string VgmTitle(const std::vector<uint8_t>& vgm) {
+  const size_t tag = 0x14 + U32(vgm, 0x14);
+  std::u32string title;
+  for (size_t at = tag + 12; at + 1 < vgm.size(); at += 2) {
+    const char32_t unit = vgm[at] | (vgm[at + 1] << 8);
+    if (unit == 0) break;
+    title += unit;
+  }
+  return title;
+}
+
+// Regression: the title went into the tag as Latin-1, so that code page 437's é came out
+// as a control code and its ß as á.
+TEST(RenderCommand, TheVgmTagHoldsTheTitleAsTheScreenShowsIt) {
+  TempDir dir;
+  DfmBuilder dfm;
+  dfm.title = "Caf\x82 Stra\xE1\x07" "e \x1B[2J\x7F!";
+  dfm.order.fill(0x80);
+  dfm.order[0] = 0;
+  dfm.records.push_back(DfmBuilder::Record{});
+  dir.Write("tune.dfm", dfm.Build());
+  const Outcome run = Render({dir.File("tune.dfm"), "-o", dir.File("tune.wav"), "--vgm",
+                              dir.File("tune.vgm"), "--seconds", "0.1"});
+  ASSERT_EQ(run.code, 0) << run.errors;
+  EXPECT_EQ(VgmTitle(ReadBytes(dir.File("tune.vgm"))), U"Caf\u00E9 Stra\u00DFe [2J!")
+      << "control codes are dropped";
+}
+
 TEST(RenderCommand, FailuresSayWhatAndExitNonZero) {
   TempDir dir;
   WriteSong(dir, "song.hsc");

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "converter/dfm.h"
+#include "platform/cp437.h"
 #include "platform/error_number.h"
 #include "platform/host/host_files.h"
 #include "song/converter_link.h"
@@ -23,18 +24,17 @@
 namespace wavelorn::sound {
 namespace {
 
-// The title as text for a tag: its bytes up to the padding, code page 437 kept as Latin.
+// The title as text for a tag: its code page 437 bytes up to the padding, as the
+// characters the tracker's screen shows for them. Control codes are dropped: the screen
+// draws them as glyphs, but in a tag a player would take them for line breaks, bells or
+// worse.
 std::string TitleForTag(const std::string& title) {
   std::string text;
   for (char ch : title) {
-    if (ch == '\0') break;
-    const auto byte = static_cast<uint8_t>(ch);
-    if (byte < 0x80) {
-      text += ch;
-    } else {
-      text += static_cast<char>(0xC0 | (byte >> 6));
-      text += static_cast<char>(0x80 | (byte & 0x3F));
-    }
+    const auto code = static_cast<uint8_t>(ch);
+    if (code == 0) break;
+    if (code < 0x20 || code == 0x7F) continue;
+    text += platform::Cp437ToUtf8(code);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
