@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "song/hsc_file.h"
+#include "tracker/sound/capture/wav.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/render/file_size_limit.h"
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/render_command.h"
 
@@ -138,23 +142,33 @@ TEST(Stems, RhythmModeGivesSixChannelsAndFiveDrums) {
   EXPECT_LT(SumAgainstMixDb(mix, stems), -40);
 }
 
+void WriteSongFile(const TempDir& dir, const std::string& name, song::Song& song) {
+  platform::HostFileSystem files;
+  std::unique_ptr<platform::FileWriter> writer;
+  ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
+  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
+  ASSERT_EQ(writer->Commit(), 0);
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Stems, RenderWritesTheMixAndOneFilePerVoice) {
   TempDir dir;
   const auto song = ThreeVoiceSong();
-  platform::HostFileSystem files;
-  std::unique_ptr<platform::FileWriter> writer;
-  ASSERT_EQ(files.CreateWriter(dir.Dos("three.hsc"), writer), 0);
-  ASSERT_EQ(song::WriteSongFile(*song, *writer, [] {}), 0);
-  ASSERT_EQ(writer->Commit(), 0);
+  WriteSongFile(dir, "three.hsc", *song);
 
   std::ostringstream out, err;
   ASSERT_EQ(
       sound::RenderCommandLine({dir.File("three.hsc"), "--stems", dir.File("stems")}, out, err), 0)
       << err.str();
-  std::vector<std::string> written;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File("stems")))
-    written.push_back(entry.path().filename());
-  std::sort(written.begin(), written.end());
+  const std::vector<std::string> written = Listing(dir.File("stems"));
   EXPECT_EQ(written,
             (std::vector<std::string>{
                 "channel-1.wav", "channel-2.wav", "channel-3.wav", "channel-4.wav", "channel-5.wav",
@@ -168,16 +182,87 @@ TEST(Stems, RenderWritesTheMixAndOneFilePerVoice) {
       << "a mix needs somewhere to go";
 }
 
+// The files of one run of the engine into every voice's chip side by side are the run's
+// writes played again for each voice alone, and the mix is the render's own.
+TEST(Stems, OneRunGivesEachVoiceAsReplayedAlone) {
+  struct Case {
+    std::vector<std::string> options;
+    sound::RenderOptions render;
+    int rate_hz;
+  };
+  sound::RenderOptions seconds;
+  seconds.stop_at_wrap = false;
+  seconds.max_seconds = 1.00001;  // a length whose frames the rates round
+  const Case cases[] = {
+      {{}, {}, 48000},
+      {{"--seconds", "1.00001", "--rate", "11025"}, seconds, 11025},
+  };
+  TempDir dir;
+  const auto song = ThreeVoiceSong();
+  WriteSongFile(dir, "three.hsc", *song);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate_hz);
+    std::vector<std::string> args = {dir.File("three.hsc"), "--stems", dir.File("stems")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(sound::RenderCommandLine(args, out, err), 0) << err.str();
+
+    const sound::RenderResult run = sound::RenderSong(*song, c.render);
+    EXPECT_EQ(dir.Read("stems/mix.wav"),
+              sound::MakeWav(sound::ResampleFromChip(run.chip_samples, c.rate_hz), c.rate_hz));
+    for (const auto& voice : sound::StemVoices(run.log)) {
+      const auto alone = sound::ReplayVoices(run.log, {}, voice.voice_mask);
+      EXPECT_EQ(dir.Read("stems/" + voice.file_name),
+                sound::MakeWav(sound::ResampleFromChip(alone, c.rate_hz), c.rate_hz))
+          << voice.file_name;
+    }
+  }
+}
+
+// A stem that cannot be made, at the start or on the way, leaves the directory as it was:
+// no stem replaced, no scratch file left behind.
+TEST(Stems, AStemThatFailsLeavesEveryStemAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> spoil;
+    rlim_t file_size_limit;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a directory where a stem goes",
+       [](const TempDir& dir) { std::filesystem::create_directory(dir.File("stems/channel-3.wav")); },
+       RLIM_INFINITY, "cannot write "},
+      {"a disk that fills on the way", [](const TempDir&) {}, 64 * 1024, "the disk is full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto song = ThreeVoiceSong();
+    WriteSongFile(dir, "three.hsc", *song);
+    std::filesystem::create_directory(dir.File("stems"));
+    const Bytes old_mix(1000, 0x55);
+    dir.Write("stems/mix.wav", old_mix);
+    c.spoil(dir);
+    const auto before = Listing(dir.File("stems"));
+    std::ostringstream out, err;
+    const int code = [&] {
+      const FileSizeLimit limit(c.file_size_limit);
+      return sound::RenderCommandLine({dir.File("three.hsc"), "--stems", dir.File("stems")}, out,
+                                      err);
+    }();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    EXPECT_EQ(dir.Read("stems/mix.wav"), old_mix);
+    EXPECT_EQ(Listing(dir.File("stems")), before);
+  }
+}
+
 // Regression: stems were written straight over whatever DIR held, the song included.
 TEST(Stems, NeverWriteOverTheSong) {
   TempDir dir;
   const auto song = ThreeVoiceSong();
-  platform::HostFileSystem files;
   std::filesystem::create_directory(dir.File("stems"));
-  std::unique_ptr<platform::FileWriter> writer;
-  ASSERT_EQ(files.CreateWriter(dir.Dos("stems/channel-2.wav"), writer), 0);
-  ASSERT_EQ(song::WriteSongFile(*song, *writer, [] {}), 0);
-  ASSERT_EQ(writer->Commit(), 0);
+  WriteSongFile(dir, "stems/channel-2.wav", *song);
   const auto song_bytes = std::filesystem::file_size(dir.File("stems/channel-2.wav"));
 
   std::ostringstream out, err;

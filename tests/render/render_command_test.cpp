@@ -4,11 +4,9 @@
 #include "tracker/sound/render/render_command.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +16,7 @@
 #include "song/hsc_file.h"
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/render/file_size_limit.h"
 #include "tests/support/song_cells.h"
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/capture/wav.h"
@@ -236,16 +235,10 @@ TEST(RenderCommand, AFullDiskKeepsTheOldOutputWhole) {
   WriteSong(dir, "song.hsc");
   const Bytes old_wav(1000, 0x55);
   dir.Write("out.wav", old_wav);
-  // A file size limit stands in for the full disk: writes past it fail as on one.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Outcome run = Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--seconds", "5"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
+  const Outcome run = [&] {
+    const FileSizeLimit full_disk(64 * 1024);
+    return Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--seconds", "5"});
+  }();
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.errors.find("cannot write " + dir.File("out.wav") + ": the disk is full"),
             std::string::npos)
