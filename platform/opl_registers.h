@@ -46,9 +46,8 @@ inline constexpr int kLevelGroup = 0x40;
 inline constexpr int kAttackDecayGroup = 0x60;
 inline constexpr int kSustainReleaseGroup = 0x80;
 inline constexpr int kWaveformGroup = 0xE0;
-inline constexpr std::array<int, 5> kOperatorGroups = {kCharacterGroup, kLevelGroup,
-                                                       kAttackDecayGroup, kSustainReleaseGroup,
-                                                       kWaveformGroup};
+inline constexpr std::array<int, 5> kOperatorGroups = {
+    kCharacterGroup, kLevelGroup, kAttackDecayGroup, kSustainReleaseGroup, kWaveformGroup};
 // The low five bits of an address select the operator within its group.
 inline constexpr int kGroupMask = 0xE0;
 inline constexpr int kOperatorOffsetMask = 0x1F;

@@ -71,11 +71,16 @@ void FillChannelRegisterMap(PlaybackState& playback) {
   // register is per channel instead.
   constexpr int kCarrier = regs::kCarrierAfterModulator;
   static constexpr std::array<int, kRegisterMapEntries> kOperatorRegisters = {
-      regs::kCharacterGroup + kCarrier,      regs::kCharacterGroup,
-      regs::kLevelGroup + kCarrier,          regs::kLevelGroup,
-      regs::kAttackDecayGroup + kCarrier,    regs::kAttackDecayGroup,
-      regs::kSustainReleaseGroup + kCarrier, regs::kSustainReleaseGroup,
-      0,                                    regs::kWaveformGroup + kCarrier,
+      regs::kCharacterGroup + kCarrier,
+      regs::kCharacterGroup,
+      regs::kLevelGroup + kCarrier,
+      regs::kLevelGroup,
+      regs::kAttackDecayGroup + kCarrier,
+      regs::kAttackDecayGroup,
+      regs::kSustainReleaseGroup + kCarrier,
+      regs::kSustainReleaseGroup,
+      0,
+      regs::kWaveformGroup + kCarrier,
       regs::kWaveformGroup};
   for (int channel = 0; channel < regs::kChannelCount; ++channel) {
     const int first_operator = regs::ModulatorOffset(channel);
@@ -118,8 +123,8 @@ void PlayNote(const Engine& engine, int channel, int note) {
   const NoteSplit split = SplitNote(engine.playback, note);
   const int fnumber = state[kFNumberRow][split.semitone];
   state[kLastFNumberRow][channel] = static_cast<int16_t>(fnumber);
-  WriteOplRegisters3(engine.opl, regs::kKeyOnBlockGroup + channel, 0, regs::kFNumberLowGroup + channel,
-                     fnumber, regs::kKeyOnBlockGroup + channel,
+  WriteOplRegisters3(engine.opl, regs::kKeyOnBlockGroup + channel, 0,
+                     regs::kFNumberLowGroup + channel, fnumber, regs::kKeyOnBlockGroup + channel,
                      KeyOnValue(state[kFNumberHighRow][split.semitone], split.block));
 }
 
