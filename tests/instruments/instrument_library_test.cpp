@@ -14,8 +14,8 @@ namespace wavelorn::testing {
 namespace {
 
 using namespace platform::keys;
-const std::string kAltD = Extended(32);
-const std::string kAltE = Extended(18);
+const std::string kAltD = Alt('D');
+const std::string kAltE = Alt('E');
 
 // Line r (1-30) of the list: number and name.
 std::string Line(Session& s, int r) { return s.host.TextAt(14 + r, 30, 19); }

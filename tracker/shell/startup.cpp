@@ -81,7 +81,7 @@ void Initialise(Tracker& tracker) {
 
 void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.BlankLine = std::string(80, ' ');
-  tracker.texts.ExtendedPrefix = std::string(1, '\0');
+  tracker.texts.ExtendedPrefix = std::string(1, platform::kExtendedPrefix);
   tracker.texts.UpKey = screen::ExtendedKey(screen::kScanUp);
   tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
