@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/opl_registers.h"
 #include "tracker/sound/capture/byte_sink.h"
 #include "tracker/sound/capture/register_log.h"
 
@@ -11,20 +12,6 @@ constexpr double kChipRateHz = 3579545.0 / 72.0;
 constexpr uint8_t kShortDelayCode = 0x7E;
 constexpr uint8_t kLongDelayCode = 0x7F;
 constexpr uint8_t kHardwareOpl2 = 0;
-
-// Registers that exist on the OPL2. Writes to the others change nothing on the chip, and
-// leaving them out keeps the code table within its 7 bits.
-bool ExistsOnOpl2(uint8_t reg) {
-  if (reg == 0x01 || reg == 0x02 || reg == 0x03 || reg == 0x04 || reg == 0x08 || reg == 0xBD)
-    return true;
-  if ((reg >= 0xA0 && reg <= 0xA8) || (reg >= 0xB0 && reg <= 0xB8) || (reg >= 0xC0 && reg <= 0xC8))
-    return true;
-  const int group = reg & 0xE0;
-  const int slot = reg & 0x1F;
-  const bool operator_group =
-      group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0;
-  return operator_group && slot <= 0x15 && (slot & 7) < 6;
-}
 
 uint64_t ToMs(uint64_t chip_sample) {
   return static_cast<uint64_t>(static_cast<double>(chip_sample) * 1000.0 / kChipRateHz + 0.5);
@@ -52,7 +39,9 @@ void DroCommands::Delay(uint64_t ms) {
 }
 
 void DroCommands::Write(const TimedWrite& write) {
-  if (!ExistsOnOpl2(write.reg)) return;
+  // Writes to addresses the chip ignores change nothing, and leaving them out keeps the
+  // code table within its 7 bits.
+  if (!platform::opl::IsUsedRegister(write.reg)) return;
   if (code_of_[write.reg] < 0) {
     code_of_[write.reg] = static_cast<int>(sizes_.table.size());
     sizes_.table.push_back(write.reg);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/opl_registers.h"
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/output_file.h"
@@ -12,13 +13,11 @@
 namespace wavelorn::sound {
 namespace {
 
-constexpr uint8_t kRhythmRegister = 0xBD;
-constexpr uint8_t kRhythmOn = 0x20;
-constexpr uint8_t kFirstKeyRegister = 0xB0;  // key-on, block and F-number high bits
-constexpr uint8_t kKeyOn = 0x20;
+namespace opl = platform::opl;
+
 // The rhythm register's key bits, bit 0 first.
-constexpr uint32_t kRhythmKeyVoices[] = {kVoiceHiHat, kVoiceCymbal, kVoiceTomTom, kVoiceSnareDrum,
-                                         kVoiceBassDrum};
+constexpr uint32_t kRhythmKeyVoices[opl::kDrumKeyBits] = {kVoiceHiHat, kVoiceCymbal, kVoiceTomTom,
+                                                          kVoiceSnareDrum, kVoiceBassDrum};
 
 // The voices a channel's own key-on bit starts, as the mode stands.
 uint32_t VoicesKeyedByChannel(int channel, bool rhythm) {
@@ -32,19 +31,20 @@ uint32_t VoicesKeyedByChannel(int channel, bool rhythm) {
 // `rhythm` up to date with the rhythm register.
 uint8_t MutedValue(const TimedWrite& write, uint32_t voice_mask, bool& rhythm) {
   uint8_t value = write.value;
-  const int channel = write.reg - kFirstKeyRegister;
-  if (channel >= 0 && channel < 9 && (voice_mask & VoicesKeyedByChannel(channel, rhythm)) == 0)
-    value &= static_cast<uint8_t>(~kKeyOn);
-  if (write.reg == kRhythmRegister) {
-    rhythm = (value & kRhythmOn) != 0;
-    for (int bit = 0; bit < 5; ++bit)
+  const int channel = write.reg - opl::kKeyOnBlockGroup;
+  if (channel >= 0 && channel < opl::kChannelCount &&
+      (voice_mask & VoicesKeyedByChannel(channel, rhythm)) == 0)
+    value &= static_cast<uint8_t>(~opl::kKeyOnBit);
+  if (write.reg == opl::kRhythmRegister) {
+    rhythm = (value & opl::kRhythmOnBit) != 0;
+    for (int bit = 0; bit < opl::kDrumKeyBits; ++bit)
       if ((voice_mask & kRhythmKeyVoices[bit]) == 0) value &= static_cast<uint8_t>(~(1u << bit));
   }
   return value;
 }
 
 bool IsRhythmOn(const TimedWrite& write) {
-  return write.reg == kRhythmRegister && (write.value & kRhythmOn) != 0;
+  return write.reg == opl::kRhythmRegister && (write.value & opl::kRhythmOnBit) != 0;
 }
 
 // One voice's chip: the run's writes with the key-on bits of the other voices cleared.
@@ -211,8 +211,7 @@ bool StemsMissTheSong(platform::FileSystem& files, const std::string& song_path,
 
 std::vector<StemVoice> StemVoices(bool rhythm) {
   std::vector<StemVoice> voices;
-  constexpr int kFmChannels = 9;
-  for (int channel = 0; channel < kFmChannels; ++channel) {
+  for (int channel = 0; channel < opl::kChannelCount; ++channel) {
     voices.push_back({"channel-" + std::to_string(channel + 1) + ".wav", VoiceOfChannel(channel),
                       rhythm && channel >= 6});
   }
