@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/host/host_files.h"
 #include "song/hsc_file.h"
@@ -75,40 +77,74 @@ BENCHMARK(BM_RenderBusySongChipOnly)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// `render` as a user runs it, the busy song played for ten minutes into a WAV, a VGM and
-// a DRO file: the speed, and the process's peak memory, which stays flat however long
-// the render is (run the program by hand with --seconds 36000 to see it at 10 hours).
-void BM_RenderCommandTenMinutes(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wavelorn-bench-XXXXXX").string();
-  const std::string dir = mkdtemp(pattern.data());
-  auto song = BusySong();
-  platform::HostFileSystem files;
-  std::unique_ptr<platform::FileWriter> writer;
-  if (files.CreateWriter(dir + "/busy.hsc", writer) != 0 ||
-      song::WriteSongFile(*song, *writer, [] {}) != 0 || writer->Commit() != 0) {
+// A folder of its own with the busy song written as the tracker writes songs; removed
+// when it goes.
+class BusySongFolder {
+ public:
+  BusySongFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "wavelorn-bench-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    auto song = BusySong();
+    platform::HostFileSystem files;
+    std::unique_ptr<platform::FileWriter> writer;
+    written_ = files.CreateWriter(song_path(), writer) == 0 &&
+               song::WriteSongFile(*song, *writer, [] {}) == 0 && writer->Commit() == 0;
+  }
+  ~BusySongFolder() { std::filesystem::remove_all(dir_); }
+  bool written() const { return written_; }
+  std::string song_path() const { return dir_ + "/busy.hsc"; }
+  std::string File(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+  bool written_ = false;
+};
+
+// Runs `render` with the song and `options` for ten minutes of song, and reports the
+// speed and the process's peak memory.
+void RunRenderCommandTenMinutes(benchmark::State& state, const BusySongFolder& folder,
+                                const std::vector<std::string>& options) {
+  if (!folder.written()) {
     state.SkipWithError("cannot write the song");
     return;
   }
   constexpr double kSeconds = 600;
+  std::vector<std::string> args = {folder.song_path(), "--seconds", std::to_string(kSeconds)};
+  args.insert(args.end(), options.begin(), options.end());
   double audio_s = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
-    const int code = sound::RenderCommandLine(
-        {dir + "/busy.hsc", "-o", dir + "/busy.wav", "--seconds", std::to_string(kSeconds), "--vgm",
-         dir + "/busy.vgm", "--dro", dir + "/busy.dro"},
-        out, err);
-    if (code != 0) {
+    if (sound::RenderCommandLine(args, out, err) != 0) {
       state.SkipWithError(err.str().c_str());
       break;
     }
     audio_s += kSeconds;
   }
-  std::filesystem::remove_all(dir);
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["realtime_factor"] = benchmark::Counter(audio_s, benchmark::Counter::kIsRate);
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+// `render` as a user runs it, the busy song played for ten minutes into a WAV, a VGM and
+// a DRO file: the speed, and the process's peak memory, which stays flat however long
+// the render is (run the program by hand with --seconds 36000 to see it at 10 hours).
+void BM_RenderCommandTenMinutes(benchmark::State& state) {
+  const BusySongFolder folder;
+  RunRenderCommandTenMinutes(state, folder,
+                             {"-o", folder.File("busy.wav"), "--vgm", folder.File("busy.vgm"),
+                              "--dro", folder.File("busy.dro")});
+}
 BENCHMARK(BM_RenderCommandTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// `render --stems` on the same ten minutes: the mix and nine voices from one run, each
+// chip sounding one channel of the nine. Its peak memory stays flat as well (by hand:
+// /usr/bin/time -v with --seconds 600 and 3600 give the same peak).
+void BM_RenderStemsTenMinutes(benchmark::State& state) {
+  const BusySongFolder folder;
+  RunRenderCommandTenMinutes(state, folder, {"--stems", folder.File("stems")});
+}
+BENCHMARK(BM_RenderStemsTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
