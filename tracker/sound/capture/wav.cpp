@@ -26,10 +26,14 @@ std::vector<uint8_t> WavHeader(uint64_t frames, int rate_hz) {
 }
 
 void AppendWavSamples(std::span<const int16_t> samples, std::vector<uint8_t>& bytes) {
+  // Room first, then a plain loop over it: a render writes every sample through here.
+  const size_t start = bytes.size();
+  bytes.resize(start + 2 * samples.size());
+  uint8_t* out = bytes.data() + start;
   for (int16_t sample : samples) {
     const auto word = static_cast<uint16_t>(sample);
-    bytes.push_back(static_cast<uint8_t>(word));
-    bytes.push_back(static_cast<uint8_t>(word >> 8));
+    *out++ = static_cast<uint8_t>(word);
+    *out++ = static_cast<uint8_t>(word >> 8);
   }
 }
 
