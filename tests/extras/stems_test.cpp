@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "song/hsc_file.h"
-#include "tracker/sound/capture/wav.h"
 #include "tests/files/file_fixtures.h"
 #include "tests/render/file_size_limit.h"
+#include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/render_command.h"
 
@@ -230,7 +230,9 @@ TEST(Stems, AStemThatFailsLeavesEveryStemAsItWas) {
   };
   const Case cases[] = {
       {"a directory where a stem goes",
-       [](const TempDir& dir) { std::filesystem::create_directory(dir.File("stems/channel-3.wav")); },
+       [](const TempDir& dir) {
+         std::filesystem::create_directory(dir.File("stems/channel-3.wav"));
+       },
        RLIM_INFINITY, "cannot write "},
       {"a disk that fills on the way", [](const TempDir&) {}, 64 * 1024, "the disk is full"},
   };

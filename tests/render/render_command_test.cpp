@@ -143,7 +143,9 @@ std::u32string VgmTitle(const std::vector<uint8_t>& vgm) {
 TEST(RenderCommand, TheVgmTagHoldsTheTitleAsTheScreenShowsIt) {
   TempDir dir;
   DfmBuilder dfm;
-  dfm.title = "Caf\x82 Stra\xE1\x07" "e \x1B[2J\x7F!";
+  dfm.title =
+      "Caf\x82 Stra\xE1\x07"
+      "e \x1B[2J\x7F!";
   dfm.order.fill(0x80);
   dfm.order[0] = 0;
   dfm.records.push_back(DfmBuilder::Record{});

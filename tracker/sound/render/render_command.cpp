@@ -153,8 +153,8 @@ class ProgressBar {
       if (percent == shown_percent_) return;
       shown_percent_ = percent;
       const int filled = percent / 5;
-      err_ << "\rrendering [" << std::string(filled, '#') << std::string(20 - filled, '.')
-           << "] " << percent << "%" << std::flush;
+      err_ << "\rrendering [" << std::string(filled, '#') << std::string(20 - filled, '.') << "] "
+           << percent << "%" << std::flush;
     };
   }
   void Done() {
@@ -171,9 +171,7 @@ class ProgressBar {
 // The files of the plain render: the WAV, and the capture files when asked for.
 struct RenderFiles {
   std::unique_ptr<OutputFile> wav, vgm, dro;
-  bool failed() const {
-    return wav->failed() || (vgm && vgm->failed()) || (dro && dro->failed());
-  }
+  bool failed() const { return wav->failed() || (vgm && vgm->failed()) || (dro && dro->failed()); }
   bool Commit(std::ostream& err) const {
     return wav->Commit(err) && (!vgm || vgm->Commit(err)) && (!dro || dro->Commit(err));
   }
@@ -284,9 +282,9 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   const RenderPlan plan = PlanRender(*song, options);
   ProgressBar progress(err);
   if (!parsed->stems_directory.empty()) {
-    const bool written = WriteStems(files, parsed->song_path, *song, options.chip, plan,
-                                    parsed->rate_hz, parsed->stems_directory, err,
-                                    progress.Reporter());
+    const bool written =
+        WriteStems(files, parsed->song_path, *song, options.chip, plan, parsed->rate_hz,
+                   parsed->stems_directory, err, progress.Reporter());
     progress.Done();
     if (!written) return 1;
   }

@@ -87,7 +87,8 @@ class HeardSamples : public SampleSink {
  public:
   explicit HeardSamples(SampleSink& out) : out_(out) {}
   void Samples(std::span<const int16_t> samples) override {
-    heard_ = heard_ || std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    heard_ =
+        heard_ || std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
     out_.Samples(samples);
   }
   bool heard() const { return heard_; }
@@ -103,7 +104,10 @@ class HeardSamples : public SampleSink {
 class StemFile {
  public:
   StemFile(std::unique_ptr<OutputFile> file, uint64_t frames, int rate_hz)
-      : file_(std::move(file)), data_(*file_), resampler_(rate_hz, frames, data_), heard_(resampler_) {
+      : file_(std::move(file)),
+        data_(*file_),
+        resampler_(rate_hz, frames, data_),
+        heard_(resampler_) {
     file_->Put(WavHeader(frames, rate_hz));
   }
   SampleSink& input() { return heard_; }
@@ -169,9 +173,8 @@ class StemsRun : public EngineObserver {
 
  private:
   bool Failed() const {
-    return mix_file_.failed() || std::any_of(voices_.begin(), voices_.end(), [](const auto& v) {
-             return v->file.failed();
-           });
+    return mix_file_.failed() || std::any_of(voices_.begin(), voices_.end(),
+                                             [](const auto& v) { return v->file.failed(); });
   }
 
   StemFile mix_file_;
@@ -240,9 +243,9 @@ std::vector<int16_t> ReplayVoices(const RegisterLog& log, const opl2::ChipOption
   return samples;
 }
 
-bool WriteStems(platform::FileSystem& files, const std::string& song_path,
-                const song::Song& song, const opl2::ChipOptions& chip, const RenderPlan& plan,
-                int rate_hz, const std::string& directory, std::ostream& err,
+bool WriteStems(platform::FileSystem& files, const std::string& song_path, const song::Song& song,
+                const opl2::ChipOptions& chip, const RenderPlan& plan, int rate_hz,
+                const std::string& directory, std::ostream& err,
                 const std::function<void(double fraction)>& progress) {
   if (!MakeDirectory(directory, err)) return false;
   const std::filesystem::path dir(directory);

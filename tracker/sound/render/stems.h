@@ -61,9 +61,9 @@ std::vector<int16_t> ReplayVoices(const RegisterLog& log, const opl2::ChipOption
 // when every one of them was made whole. A stem that would land on the song itself
 // (`song_path`, however named) is refused before anything is written. False, having said
 // why on `err`, when a file cannot be written.
-bool WriteStems(platform::FileSystem& files, const std::string& song_path,
-                const song::Song& song, const opl2::ChipOptions& chip, const RenderPlan& plan,
-                int rate_hz, const std::string& directory, std::ostream& err,
+bool WriteStems(platform::FileSystem& files, const std::string& song_path, const song::Song& song,
+                const opl2::ChipOptions& chip, const RenderPlan& plan, int rate_hz,
+                const std::string& directory, std::ostream& err,
                 const std::function<void(double fraction)>& progress = {});
 
 }  // namespace wavelorn::sound
