@@ -82,20 +82,40 @@ bool RunTurnsRhythmOn(const song::Song& song, uint64_t end_sample) {
   return watch.found;
 }
 
-// Hands the chip's samples on, noting whether any of them was other than silence.
-class HeardSamples : public SampleSink {
+// Hands the chip's samples on to a stem's resampler, noting whether any of them was
+// other than silence. Silence before the first sound is only counted, and handed on
+// when sound follows: a stem that stays silent throughout (a channel the song leaves
+// unused) then costs no resampling, since silence resamples to silence.
+class StemInput : public SampleSink {
  public:
-  explicit HeardSamples(SampleSink& out) : out_(out) {}
+  explicit StemInput(SampleSink& out) : out_(out) {}
   void Samples(std::span<const int16_t> samples) override {
-    heard_ =
-        heard_ || std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    if (!heard_) {
+      if (std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; })) {
+        held_back_ += samples.size();
+        return;
+      }
+      heard_ = true;
+      HandOnSilence(out_, held_back_);
+    }
     out_.Samples(samples);
   }
   bool heard() const { return heard_; }
 
+  // `count` samples of silence, a piece at a time.
+  static void HandOnSilence(SampleSink& out, uint64_t count) {
+    const std::vector<int16_t> silence(static_cast<size_t>(std::min<uint64_t>(count, 8192)));
+    while (count > 0) {
+      const auto piece = static_cast<size_t>(std::min<uint64_t>(count, silence.size()));
+      out.Samples(std::span(silence).first(piece));
+      count -= piece;
+    }
+  }
+
  private:
   SampleSink& out_;
   bool heard_ = false;
+  uint64_t held_back_ = 0;
 };
 
 // One WAV of the stems as the run makes it: chip-rate samples in, the file's rate out.
@@ -105,22 +125,30 @@ class StemFile {
  public:
   StemFile(std::unique_ptr<OutputFile> file, uint64_t frames, int rate_hz)
       : file_(std::move(file)),
+        frames_(frames),
         data_(*file_),
         resampler_(rate_hz, frames, data_),
-        heard_(resampler_) {
+        input_(resampler_) {
     file_->Put(WavHeader(frames, rate_hz));
   }
-  SampleSink& input() { return heard_; }
-  void Finish() { resampler_.Finish(); }
-  bool heard() const { return heard_.heard(); }
+  SampleSink& input() { return input_; }
+  void Finish() {
+    if (input_.heard()) {
+      resampler_.Finish();
+    } else {
+      StemInput::HandOnSilence(data_, frames_);
+    }
+  }
+  bool heard() const { return input_.heard(); }
   bool failed() const { return file_->failed(); }
   bool Commit(std::ostream& err) { return file_->Commit(err); }
 
  private:
   std::unique_ptr<OutputFile> file_;
+  uint64_t frames_;
   WavData data_;
   ChipResampler resampler_;
-  HeardSamples heard_;
+  StemInput input_;
 };
 
 struct VoiceStem {
