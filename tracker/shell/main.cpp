@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "                [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
-    "                       [--stems DIR]\n"
+    "                       [--stems DIR] [--all-waveforms]\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
     "  --window         run in a window of its own (the default when there is a display)\n"
