@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "tracker/shell/startup.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::testing {
@@ -15,6 +16,7 @@ struct Session {
   platform::HeadlessPlatform host;
   Tracker tracker{host.platform};
   std::optional<int> exit_code;  // set when the program ended
+  shell::StartOptions start;     // what the command line would ask of the start
 
   platform::HeadlessKeyboard& keys() { return host.keyboard; }
   std::vector<platform::OplWrite>& writes() { return host.opl.writes; }
