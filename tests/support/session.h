@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/errors.h"
 #include "tracker/shell/startup.h"
 #include "tracker/tracker.h"
 
@@ -17,6 +19,8 @@ struct Session {
   Tracker tracker{host.platform};
   std::optional<int> exit_code;  // set when the program ended
   shell::StartOptions start;     // what the command line would ask of the start
+
+  Session() { shell::ConnectServices(tracker); }
 
   platform::HeadlessKeyboard& keys() { return host.keyboard; }
   std::vector<platform::OplWrite>& writes() { return host.opl.writes; }

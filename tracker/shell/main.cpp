@@ -21,6 +21,7 @@
 #include "platform/text_screen.h"
 #include "platform/window/window_front_end.h"
 #include "song/bank_tool/bank_command_line.h"
+#include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
 #include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
@@ -197,6 +198,7 @@ int RunInteractive(const InteractiveOptions& options) {
   start.song = SongNameForTracker(options.song);
   if (sound->startup_warning()) start.sound_note = kNoSoundNote;
   tracker = std::make_unique<Tracker>(host);
+  shell::ConnectServices(*tracker);
   int exit_code = 0;
   std::string last_words;
   try {
