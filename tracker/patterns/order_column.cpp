@@ -10,6 +10,7 @@
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/play_and_follow.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/right_aligned.h"
@@ -135,6 +136,8 @@ int ActOnOrderKey(Tracker& tracker, OrderCursor& cursor, const std::string& key)
     PlaySongFromCursor(tracker, position);
   } else if (IsFollowKey(key)) {
     ToggleFollow(tracker);
+  } else if (screen::IsHelpKey(key)) {
+    screen::ShowHelp(tracker, screen::HelpPage::kPatternEditor);
   } else {
     screen::PlayOrStopKey(tracker, key);
   }

@@ -7,6 +7,7 @@
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/patterns/play_and_follow.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/layouts.h"
@@ -357,6 +358,11 @@ Next SwitchFollow(Tracker& tracker, const KeyPress&, int&) {
   ToggleFollow(tracker);
   return Next::kPass;
 }
+bool HelpKey(const Tracker&, const KeyPress& press) { return screen::IsHelpKey(press.key); }
+Next ShowPatternHelp(Tracker& tracker, const KeyPress&, int&) {
+  screen::ShowHelp(tracker, screen::HelpPage::kPatternEditor);
+  return Next::kPass;
+}
 Next PlayPatternHere(Tracker& tracker, const KeyPress&, int&) {
   PlayPatternFromCursor(tracker);
   return Next::kPass;
@@ -408,6 +414,7 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {Extended<kScanF6>, PlayPatternHere},
     {Extended<kScanF7>, PlaySongHere},
     {FollowKey, SwitchFollow},
+    {HelpKey, ShowPatternHelp},
 };
 
 // Any other key may still be F5 or F8.

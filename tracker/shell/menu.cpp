@@ -10,6 +10,7 @@
 #include "tracker/instruments/instruments_editor.h"
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/sequence_editor.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
@@ -111,6 +112,7 @@ int ChooseCommand(Tracker& tracker, bool& status_note_shown) {
         ++menu.MenuItem;
         break;
       }
+      if (screen::IsHelpKey(key)) screen::ShowHelp(tracker, screen::HelpPage::kMainMenu);
       if (IsCharacterKey(key, '+')) screen::FastForwardKey(tracker);
       if (const int command = CommandForKey(tracker, key)) return command;
     }
