@@ -6,8 +6,6 @@
 
 #include <sstream>
 
-#include "platform/host/host_files.h"
-#include "song/hsc_file.h"
 #include "tests/files/file_fixtures.h"
 #include "tests/support/song_cells.h"
 #include "tracker/sound/render/render_command.h"
@@ -28,14 +26,6 @@ std::unique_ptr<song::Song> HeldNote(uint8_t waveform) {
   song->SongTitle = "Waves";
   song->InitialTempo = 1;
   return song;
-}
-
-void WriteSong(const TempDir& dir, const std::string& name, song::Song& song) {
-  platform::HostFileSystem files;
-  std::unique_ptr<platform::FileWriter> writer;
-  ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
-  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
-  ASSERT_EQ(writer->Commit(), 0);
 }
 
 struct Rendered {
@@ -82,7 +72,7 @@ std::string TagText(const Bytes& vgm) {
 
 TEST(AllWaveformsRender, AWaveformSongSoundsOtherwiseAndItsCapturesEnableTheWaveforms) {
   TempDir dir;
-  WriteSong(dir, "halfsine.hsc", *HeldNote(1));
+  WriteSongIn(dir, "halfsine.hsc", *HeldNote(1));
   const Rendered plain = Render(dir, "halfsine.hsc", false);
   const Rendered all = Render(dir, "halfsine.hsc", true);
 
@@ -104,7 +94,7 @@ TEST(AllWaveformsRender, AWaveformSongSoundsOtherwiseAndItsCapturesEnableTheWave
 
 TEST(AllWaveformsRender, ASineSongSoundsTheSame) {
   TempDir dir;
-  WriteSong(dir, "sine.hsc", *HeldNote(0));
+  WriteSongIn(dir, "sine.hsc", *HeldNote(0));
   EXPECT_EQ(Render(dir, "sine.hsc", false).wav, Render(dir, "sine.hsc", true).wav);
 }
 
