@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -132,6 +136,31 @@ TEST_P(MusicianTerminal, ASongFromTheCommandLineHelpPlayingFromTheCursorAndFollo
   ASSERT_TRUE(Keys({"C-q"}, "Quit Wavelorn 2.0 ?")) << tmux_.capture();
   ASSERT_TRUE(Keys({"y"}, "PROMPT 0")) << tmux_.capture();
   EXPECT_NE(tmux_.capture().find("Thank you for using Wavelorn"), std::string::npos);
+}
+
+// The usage names the song to open; a second song is refused before anything starts.
+TEST(ProgramUsage, NamesTheSongToOpenAndTakesOneAtATime) {
+  TmuxSession scratch;  // only for its directory
+  const auto run = [&](const std::string& arguments) {
+    const std::string command = "cd " + Quoted(scratch.directory()) + " && HOME=" +
+                                Quoted(scratch.directory()) + " XDG_STATE_HOME=" +
+                                Quoted(scratch.directory()) + " " + Quoted(WAVELORN_PROGRAM) +
+                                " " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::pair<int, std::string>{-1, ""};
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
+    const int status = pclose(pipe);
+    return std::pair<int, std::string>{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  };
+  const auto [help_status, help] = run("--help");
+  EXPECT_EQ(help_status, 0);
+  EXPECT_NE(help.find("usage: wavelorn [SONG]"), std::string::npos) << help;
+  EXPECT_NE(help.find("an HSC or DFM song to open at start"), std::string::npos) << help;
+  const auto [two_status, two] = run("a.hsc b.hsc");
+  EXPECT_EQ(two_status, 2);
+  EXPECT_NE(two.find("one song at a time"), std::string::npos) << two;
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, MusicianTerminal, ::testing::Values("xterm-256color", "screen"),
