@@ -59,8 +59,6 @@ void DrawPatternHeader(Tracker& tracker) {
 
 namespace {
 
-void DrawHeader(Tracker& tracker) { DrawPatternHeader(tracker); }
-
 void ShowCursor(Tracker& tracker) {
   const PatternEditorState& editor = tracker.pattern_editor;
   platform::TextScreen& vga = tracker.screen();
@@ -430,7 +428,7 @@ Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_f
 // (see screen::NextKey).
 Next PatternPass(Tracker& tracker, int& leave_for) {
   screen::PollPlayback(tracker);
-  if (FollowPlayback(tracker)) DrawHeader(tracker);
+  if (FollowPlayback(tracker)) DrawPatternHeader(tracker);
   ShowCursor(tracker);
   std::string key = screen::PollKey(tracker);
   // Only ordinary keys are upper-cased: the scan code of an extended key stays as it
@@ -470,7 +468,7 @@ void PatternEditor(Tracker& tracker) {
   while (next != Next::kDone) {
     switch (next) {
       case Next::kHeader:
-        DrawHeader(tracker);
+        DrawPatternHeader(tracker);
         next = Next::kPass;
         break;
       case Next::kOrderColumn:
