@@ -69,7 +69,8 @@ TEST(Follow, TheMarkKeepsToThePlayingRowForAHundredRowsOfABusySong) {
     uint8_t scroll_lock;  // Alt+F when 0, else Scroll Lock
   };
   for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{0, kScrollLock}}) {
-    SCOPED_TRACE("tempo " + std::to_string(c.tempo) + (c.scroll_lock ? ", Scroll Lock" : ", Alt+F"));
+    SCOPED_TRACE("tempo " + std::to_string(c.tempo) +
+                 (c.scroll_lock ? ", Scroll Lock" : ", Alt+F"));
     Session s;
     s.keys().Then([&] { BuildBusySong(s.tracker.song, c.tempo); });
     Press(s, kF2);
@@ -121,7 +122,8 @@ TEST(Follow, OffAgainTheScreenIsAsTheEditorDrawsIt) {
   s.keys().Then([&] {
     const std::vector<platform::Cell> redrawn = PageZero(s);
     for (int cell = 80; cell < 49 * 80; ++cell)
-      EXPECT_EQ(redrawn[cell], after_off[cell]) << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;
+      EXPECT_EQ(redrawn[cell], after_off[cell])
+          << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;
   });
   s.Run();
   EXPECT_TRUE(s.keys().script_empty());

@@ -51,8 +51,8 @@ Writes InstrumentLoads(const song::Song& song) {
   for (int c = 0; c < 9; ++c) {
     const int modulator = kFirstOperator[c];
     const int carrier = modulator + 3;
-    const int regs[11] = {0x20 + carrier, 0x20 + modulator, 0x40 + carrier, 0x40 + modulator,
-                          0x60 + carrier, 0x60 + modulator, 0x80 + carrier, 0x80 + modulator,
+    const int regs[11] = {0x20 + carrier, 0x20 + modulator, 0x40 + carrier,  0x40 + modulator,
+                          0x60 + carrier, 0x60 + modulator, 0x80 + carrier,  0x80 + modulator,
                           0xC0 + c,       0xE0 + carrier,   0xE0 + modulator};
     for (int k = 0; k < 11; ++k) writes.emplace_back(regs[k], song.InstrumentTable[c][k]);
   }
@@ -89,7 +89,8 @@ std::vector<std::pair<int, int>> Rows(int pattern, int from, int to) {
   return rows;
 }
 
-std::vector<std::pair<int, int>> Joined(std::initializer_list<std::vector<std::pair<int, int>>> parts) {
+std::vector<std::pair<int, int>> Joined(
+    std::initializer_list<std::vector<std::pair<int, int>>> parts) {
   std::vector<std::pair<int, int>> rows;
   for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
   return rows;
@@ -105,11 +106,20 @@ TEST(PlayFromCursor, RegisterWritesAreThoseOfTheSongFromThere) {
       {"F7 plays on from position 1, row 60, through the end marker", Pattern2Row60(), kF7,
        Joined({Rows(2, 60, 63), Rows(0, 0, 63), Rows(1, 0, 20)}), 0},
       {"F7 in the order column plays position 2 from its first row",
-       {"+", "+", kEnd, kTab, kDown, kDown}, kF7, Joined({Rows(0, 0, 63), Rows(1, 0, 20)}), 0},
-      {"F6 on pattern 0 at row 5 starts at the tempo of position 2", {kDown, kDown, kDown, kDown, kDown},
-       kF6, Joined({Rows(0, 5, 63), Rows(0, 0, 30)}), 0},
+       {"+", "+", kEnd, kTab, kDown, kDown},
+       kF7,
+       Joined({Rows(0, 0, 63), Rows(1, 0, 20)}),
+       0},
+      {"F6 on pattern 0 at row 5 starts at the tempo of position 2",
+       {kDown, kDown, kDown, kDown, kDown},
+       kF6,
+       Joined({Rows(0, 5, 63), Rows(0, 0, 30)}),
+       0},
       {"F7 on a pattern no position holds plays it once, then the song",
-       {"+", "+", "+", kDown, kDown}, kF7, Joined({Rows(3, 2, 63), Rows(1, 0, 30)}), 5},
+       {"+", "+", "+", kDown, kDown},
+       kF7,
+       Joined({Rows(3, 2, 63), Rows(1, 0, 30)}),
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +131,8 @@ TEST(PlayFromCursor, RegisterWritesAreThoseOfTheSongFromThere) {
     s.keys().Then([&] { from = s.writes().size(); });
     Press(s, c.play_key);
     s.keys().Then([&] {
-      EXPECT_EQ(s.host.TextAt(50, 47, 3), " " + std::to_string(c.tempo) + " ") << s.host.Dump(50, 50);
+      EXPECT_EQ(s.host.TextAt(50, 47, 3), " " + std::to_string(c.tempo) + " ")
+          << s.host.Dump(50, 50);
     });
     // Tempo 0 and 5 both play at most a row per timer tick.
     for (size_t row = 0; row < c.rows.size() * 14; ++row) s.keys().Wait(0.055);
@@ -132,7 +143,8 @@ TEST(PlayFromCursor, RegisterWritesAreThoseOfTheSongFromThere) {
     const Writes played = RegisterValues(s.writes(), from);
     ASSERT_GE(played.size(), expected.size());
     size_t first_difference = 0;
-    while (first_difference < expected.size() && played[first_difference] == expected[first_difference])
+    while (first_difference < expected.size() &&
+           played[first_difference] == expected[first_difference])
       ++first_difference;
     EXPECT_EQ(first_difference, expected.size()) << "the first write that differs";
     if (first_difference < expected.size()) {

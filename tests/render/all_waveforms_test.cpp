@@ -18,8 +18,8 @@ constexpr size_t kWavHeaderBytes = 44;
 // One held note of an instrument whose two operators select `waveform`.
 std::unique_ptr<song::Song> HeldNote(uint8_t waveform) {
   auto song = std::make_unique<song::Song>();
-  song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x10, 0xF0, 0xF0, 0x0F, 0x0F, 0x01,
-                              waveform, waveform, 0};
+  song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x10,     0xF0,     0xF0,
+                              0x0F, 0x0F, 0x01, waveform, waveform, 0};
   song->OrderList[0] = 0;
   song->OrderList[1] = 255;
   SetCell(*song, 0, 0, 0, 37);
@@ -34,8 +34,9 @@ struct Rendered {
 
 Rendered Render(const TempDir& dir, const std::string& song, bool all_waveforms) {
   const std::string stem = song + (all_waveforms ? ".all" : ".plain");
-  std::vector<std::string> args = {dir.File(song),           "-o",    dir.File(stem + ".wav"),
-                                   "--vgm", dir.File(stem + ".vgm"), "--dro", dir.File(stem + ".dro")};
+  std::vector<std::string> args = {
+      dir.File(song),          "-o",    dir.File(stem + ".wav"), "--vgm",
+      dir.File(stem + ".vgm"), "--dro", dir.File(stem + ".dro")};
   if (all_waveforms) args.emplace_back("--all-waveforms");
   std::ostringstream out, err;
   EXPECT_EQ(sound::RenderCommandLine(args, out, err), 0) << err.str();

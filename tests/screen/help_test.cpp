@@ -2,6 +2,8 @@
 // the song playing on, and the screen back cell for cell afterwards. The README's
 // "Keys" section holds the same tables.
 
+#include "tracker/screen/help.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 
 #include "tests/support/session.h"
 #include "tracker/instruments/naming.h"
-#include "tracker/screen/help.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -102,18 +103,21 @@ TEST_P(HelpOnEveryScreen, OpensOverTheScreenTakesNoOtherKeyAndPutsItAllBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, HelpOnEveryScreen,
-    ::testing::Values(
-        Screen{"MainMenu", {}, HelpPage::kMainMenu, ""},
-        Screen{"PatternEditor", {kF2}, HelpPage::kPatternEditor, ""},
-        Screen{"OrderColumn", {kF2, kTab}, HelpPage::kPatternEditor, ""},
-        Screen{"SequenceEditor", {kF1}, HelpPage::kSequenceEditor, ""},
-        Screen{"InstrumentsEditor", {kF3}, HelpPage::kInstrumentsEditor, ""},
-        Screen{"RegisterEditorOfASongInstrument", {kF3, kDown, kDown, kEnter},
-               HelpPage::kRegisterEditor, "Open: song instrument 2, empty"},
-        Screen{"InstrumentLibrary", {kF4}, HelpPage::kInstrumentLibrary, ""},
-        Screen{"RegisterEditorOfALibraryEntry", {kF4, kEnter}, HelpPage::kRegisterEditor,
-               "Open: library entry 1, Bell"},
-        Screen{"FileSelector", {kF9}, HelpPage::kFileSelector, ""}),
+    ::testing::Values(Screen{"MainMenu", {}, HelpPage::kMainMenu, ""},
+                      Screen{"PatternEditor", {kF2}, HelpPage::kPatternEditor, ""},
+                      Screen{"OrderColumn", {kF2, kTab}, HelpPage::kPatternEditor, ""},
+                      Screen{"SequenceEditor", {kF1}, HelpPage::kSequenceEditor, ""},
+                      Screen{"InstrumentsEditor", {kF3}, HelpPage::kInstrumentsEditor, ""},
+                      Screen{"RegisterEditorOfASongInstrument",
+                             {kF3, kDown, kDown, kEnter},
+                             HelpPage::kRegisterEditor,
+                             "Open: song instrument 2, empty"},
+                      Screen{"InstrumentLibrary", {kF4}, HelpPage::kInstrumentLibrary, ""},
+                      Screen{"RegisterEditorOfALibraryEntry",
+                             {kF4, kEnter},
+                             HelpPage::kRegisterEditor,
+                             "Open: library entry 1, Bell"},
+                      Screen{"FileSelector", {kF9}, HelpPage::kFileSelector, ""}),
     [](const ::testing::TestParamInfo<Screen>& param) { return std::string(param.param.name); });
 
 TEST(Help, TheSongPlaysOnWhileItIsOpen) {

@@ -103,8 +103,7 @@ TEST(StartOptions, TheNoSoundNoteStandsUntilAKeyOrTheSong) {
     bool plays;
   };
   for (const Case& c : {Case{"a key that does nothing", "x", false},
-                        Case{"a move of the highlight", kDown, false},
-                        Case{"F5", kF5, true}}) {
+                        Case{"a move of the highlight", kDown, false}, Case{"F5", kF5, true}}) {
     SCOPED_TRACE(c.name);
     FileSession noted;
     noted.start.sound_note = kSoundNote;

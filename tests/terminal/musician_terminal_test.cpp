@@ -3,7 +3,6 @@
 // line saying there is no sound device, the help pop-ups, F6 and F7, and follow.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -78,11 +77,10 @@ TEST_P(MusicianTerminal, ASongFromTheCommandLineHelpPlayingFromTheCursorAndFollo
   const std::string& dir = tmux_.directory();
   WriteTune(dir + "/tune.hsc");
   // No sound driver that opens: the tracker runs silently and says so.
-  const std::string command = "cd " + Quoted(dir) + " && env -u COLORTERM -u WAVELORN_COLOURS " +
-                              "HOME=" + Quoted(dir) + " XDG_STATE_HOME=" + Quoted(dir) +
-                              " SDL_AUDIODRIVER=no-such-driver TERM=" + GetParam() + " " +
-                              Quoted(WAVELORN_PROGRAM) +
-                              " --tui tune.hsc; echo \"PROMPT $?\"; exec sleep 600";
+  const std::string command =
+      "cd " + Quoted(dir) + " && env -u COLORTERM -u WAVELORN_COLOURS " + "HOME=" + Quoted(dir) +
+      " XDG_STATE_HOME=" + Quoted(dir) + " SDL_AUDIODRIVER=no-such-driver TERM=" + GetParam() +
+      " " + Quoted(WAVELORN_PROGRAM) + " --tui tune.hsc; echo \"PROMPT $?\"; exec sleep 600";
   ASSERT_TRUE(tmux_.start(command, 80, 50));
   ASSERT_TRUE(tmux_.wait_for_text("Song title:Tmux Tune")) << tmux_.capture();
   EXPECT_TRUE(tmux_.wait_for_text("Current filename:tune.hsc"));
@@ -124,8 +122,8 @@ TEST_P(MusicianTerminal, ASongFromTheCommandLineHelpPlayingFromTheCursorAndFollo
     const size_t at = status.find("Pattern: ");
     return at == std::string::npos ? std::string("?") : status.substr(at + 9, 1);
   };
-  EXPECT_TRUE(Eventually([&] { return shown_pattern() == playing_pattern(); }))
-      << Row(3) << "\n" << Row(50);
+  EXPECT_TRUE(Eventually([&] { return shown_pattern() == playing_pattern(); })) << Row(3) << "\n"
+                                                                                << Row(50);
   tmux_.send_keys({"M-f"});
   EXPECT_TRUE(Gone("FOLLOW")) << tmux_.capture();
   tmux_.send_keys({"F8"});
@@ -142,10 +140,10 @@ TEST_P(MusicianTerminal, ASongFromTheCommandLineHelpPlayingFromTheCursorAndFollo
 TEST(ProgramUsage, NamesTheSongToOpenAndTakesOneAtATime) {
   TmuxSession scratch;  // only for its directory
   const auto run = [&](const std::string& arguments) {
-    const std::string command = "cd " + Quoted(scratch.directory()) + " && HOME=" +
-                                Quoted(scratch.directory()) + " XDG_STATE_HOME=" +
-                                Quoted(scratch.directory()) + " " + Quoted(WAVELORN_PROGRAM) +
-                                " " + arguments + " 2>&1";
+    const std::string command = "cd " + Quoted(scratch.directory()) +
+                                " && HOME=" + Quoted(scratch.directory()) +
+                                " XDG_STATE_HOME=" + Quoted(scratch.directory()) + " " +
+                                Quoted(WAVELORN_PROGRAM) + " " + arguments + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return std::pair<int, std::string>{-1, ""};

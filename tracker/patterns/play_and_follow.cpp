@@ -52,7 +52,8 @@ void PrintOrderNumber(Tracker& tracker, int line, int foreground, int background
 void RemoveMarks(Tracker& tracker) {
   PatternEditorState& editor = tracker.pattern_editor;
   if (editor.FollowMarkedLine >= 0) PrintRowNumber(tracker, editor.FollowMarkedLine, 7, 0);
-  if (editor.FollowMarkedOrderLine >= 0) PrintOrderNumber(tracker, editor.FollowMarkedOrderLine, 7, 4);
+  if (editor.FollowMarkedOrderLine >= 0)
+    PrintOrderNumber(tracker, editor.FollowMarkedOrderLine, 7, 4);
   editor.FollowMarkedLine = -1;
   editor.FollowMarkedOrderLine = -1;
   editor.FollowedPosition = -1;
@@ -81,7 +82,8 @@ void PlaySongFromCursor(Tracker& tracker, int order_position) {
       StartFrom(tracker, {});
       return;
     }
-    StartFrom(tracker, {.position = order_position, .row = entry == editor.CurrentPattern ? row : 0});
+    StartFrom(tracker,
+              {.position = order_position, .row = entry == editor.CurrentPattern ? row : 0});
     return;
   }
   const int position = sound::FirstPositionOf(tracker.song, editor.CurrentPattern);

@@ -113,10 +113,9 @@ std::optional<FrontEnd> OpenFrontEnd(platform::TextScreen& screen,
   std::string error;
   if (options.choice == FrontEndChoice::kWindow ||
       (options.choice == FrontEndChoice::kAutomatic && DisplayAvailable())) {
-    front_end.window =
-        platform::WindowFrontEnd::Open(screen, error, {.song_name = [&tracker] {
-                                         return tracker ? tracker->song.CurrentFileName : "";
-                                       }});
+    front_end.window = platform::WindowFrontEnd::Open(
+        screen, error,
+        {.song_name = [&tracker] { return tracker ? tracker->song.CurrentFileName : ""; }});
     if (!front_end.window) {
       std::cerr << "wavelorn: " << error << '\n';
       if (options.choice == FrontEndChoice::kWindow) return std::nullopt;

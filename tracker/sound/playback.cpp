@@ -63,8 +63,7 @@ StatusNumbers PositionOf(const Engine& engine) {
 }
 
 bool IsSkip(int note, int eff) {
-  return (note == song::kNoNote && eff == song::kSkipWithoutNoteEffect) ||
-         eff == song::kSkipEffect;
+  return (note == song::kNoNote && eff == song::kSkipWithoutNoteEffect) || eff == song::kSkipEffect;
 }
 
 // After a pattern's last row or its skip effect: the next position, or the pattern
@@ -257,8 +256,8 @@ int FirstPositionOf(const song::Song& song, int pattern) {
 
 int TempoAt(const song::Song& song, const PlaybackStart& start) {
   int tempo = song.InitialTempo;
-  const bool in_sequence = start.pattern_alone < 0 ||
-                           PatternAt(song, start.position) == start.pattern_alone;
+  const bool in_sequence =
+      start.pattern_alone < 0 || PatternAt(song, start.position) == start.pattern_alone;
   if (in_sequence) {
     for (int position = 0; position < start.position; ++position)
       WalkTempo(song, PatternAt(song, position), song::kRowsPerPattern, tempo);

@@ -101,7 +101,8 @@ void VgmCommands::End(uint64_t total_chip_samples) {
 
 std::vector<uint8_t> VgmTag(const std::string& title_utf8, const std::string& notes_utf8) {
   ByteSink strings;
-  const std::string texts[11] = {title_utf8, "", "", "", "", "", "", "", "", "Wavelorn", notes_utf8};
+  const std::string texts[11] = {title_utf8, "", "", "",         "",        "",
+                                 "",         "", "", "Wavelorn", notes_utf8};
   for (const std::string& text : texts) Utf16String(strings, text);
   ByteSink tag;
   tag.PutTextAppend("Gd3 ");
