@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "platform/host/host_processes.h"
 #include "song/hsc_file.h"
+#include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
 
 namespace wavelorn::testing {
@@ -78,6 +80,27 @@ TEST(StartOptions, ASongNamedAtStartIsLoadedAsF9LoadsIt) {
   for (size_t row = 0; row < at_start.screen.size(); ++row)
     EXPECT_EQ(at_start.screen[row], after_f9.screen[row]) << "row " << row + 1;
   EXPECT_EQ(named.host.TextAt(37, 22, 26), "Song title:Opened at start") << named.host.Dump(35, 39);
+}
+
+// A DFM song goes through the converter, as it does after F9.
+TEST(StartOptions, ADfmSongNamedAtStartIsImported) {
+  FileSession s;
+  platform::HostProcesses processes(WAVELORN_BUILD_DIR, s.dir.path());
+  s.tracker.platform.processes = &processes;
+  DfmBuilder dfm;
+  dfm.title = "  FROM THE SHELL";
+  dfm.order[0] = 0;
+  dfm.order[1] = 128;
+  dfm.records.resize(1);
+  s.dir.Write("old.dfm", dfm.Build());
+  s.start.song = s.dir.Dos("old.dfm");
+  s.keys().Then([&] {
+    EXPECT_EQ(s.tracker.song.SongTitle.substr(0, 14), "FROM THE SHELL");
+    EXPECT_EQ(s.tracker.song.CurrentFileName, s.dir.Dos("old.dfm"));
+    EXPECT_EQ(s.host.TextAt(35, 28, 24), "Current filename:old.dfm") << s.host.Dump(35, 35);
+  });
+  s.Run();
+  EXPECT_FALSE(s.exit_code);
 }
 
 TEST(StartOptions, ASongThatCannotBeLoadedGivesTheLoadMessageAndTheEmptySong) {
