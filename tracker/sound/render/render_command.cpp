@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/error_number.h"
 #include "platform/host/host_files.h"
+#include "platform/opl_registers.h"
 #include "song/converter_link.h"
 #include "song/hsc_file.h"
 #include "song/song.h"
@@ -40,19 +41,29 @@ std::string TitleForTag(const std::string& title) {
   return text;
 }
 
+constexpr uint8_t kWaveformSelectEnable = 0x20;
+constexpr const char* kAllWaveformsNote =
+    "Rendered with --all-waveforms: the waveforms sound as on an OPL3 card.";
+
 // The capture files of a run: the VGM up to the plan's end for it, the DRO once through,
 // and the chip when the run is the one that sounds.
 class CaptureRun : public EngineObserver {
  public:
-  CaptureRun(const RenderPlan& plan, ByteOutput* vgm, ByteOutput* dro, ChipPlayer* chip)
-      : plan_(plan), chip_(chip) {
+  CaptureRun(const RenderPlan& plan, ByteOutput* vgm, ByteOutput* dro, ChipPlayer* chip,
+             bool all_waveforms)
+      : plan_(plan), chip_(chip), all_waveforms_(all_waveforms) {
     if (vgm != nullptr) vgm_.emplace(*vgm, plan.loop);
     if (dro != nullptr) dro_.emplace(*dro);
   }
   void Write(const TimedWrite& write) override {
     if (chip_ != nullptr) chip_->Write(write);
-    if (vgm_ && write.chip_sample < plan_.vgm_samples) vgm_->Write(write);
-    if (dro_ && write.chip_sample < plan_.once_through_samples) dro_->Write(write);
+    // A player of the capture files plays a YM3812 as it is: the enable bit makes it
+    // sound the waveforms the render's chip sounded without it.
+    TimedWrite captured = write;
+    if (all_waveforms_ && captured.reg == platform::opl::kTestRegister)
+      captured.value |= kWaveformSelectEnable;
+    if (vgm_ && write.chip_sample < plan_.vgm_samples) vgm_->Write(captured);
+    if (dro_ && write.chip_sample < plan_.once_through_samples) dro_->Write(captured);
   }
   bool Continue(uint64_t /*chip_sample*/) override { return !should_stop || !should_stop(); }
   void End() {
@@ -67,6 +78,7 @@ class CaptureRun : public EngineObserver {
  private:
   const RenderPlan& plan_;
   ChipPlayer* chip_;
+  bool all_waveforms_;
   std::optional<VgmCommands> vgm_;
   std::optional<DroCommands> dro_;
 };
@@ -137,6 +149,7 @@ bool WavLengthFits(const RenderArguments& parsed, std::ostream& err) {
 RenderOptions OptionsFor(const RenderArguments& parsed) {
   RenderOptions options;
   options.stop_at_wrap = !parsed.seconds;
+  options.chip.waveforms_always_enabled = parsed.all_waveforms;
   if (parsed.seconds) options.max_seconds = *parsed.seconds;
   return options;
 }
@@ -199,7 +212,7 @@ uint64_t RunEnd(const RenderPlan& plan, const RenderArguments& parsed) {
 struct CaptureCounts {
   CaptureCounts(const song::Song& song, const RenderPlan& plan, const RenderArguments& parsed)
       : run(plan, parsed.vgm_path.empty() ? nullptr : &vgm_bytes,
-            parsed.dro_path.empty() ? nullptr : &dro_bytes, nullptr) {
+            parsed.dro_path.empty() ? nullptr : &dro_bytes, nullptr, parsed.all_waveforms) {
     if (parsed.vgm_path.empty() && parsed.dro_path.empty()) return;
     PlayEngine(song, RunEnd(plan, parsed), run);
     run.End();
@@ -219,7 +232,8 @@ bool WritePlainRender(platform::FileSystem& files, const song::Song& song,
   if (!outputs) return false;
 
   outputs->wav->Put(WavHeader(frames, parsed.rate_hz));
-  const std::vector<uint8_t> tag = VgmTag(TitleForTag(song.SongTitle));
+  const std::vector<uint8_t> tag =
+      VgmTag(TitleForTag(song.SongTitle), parsed.all_waveforms ? kAllWaveformsNote : "");
   if (outputs->vgm)
     outputs->vgm->Put(VgmHeader(counted.run.vgm()->sizes(), plan.loop.has_loop, tag.size()));
   if (outputs->dro) outputs->dro->Put(DroHeader(counted.run.dro()->sizes()));
@@ -227,7 +241,7 @@ bool WritePlainRender(platform::FileSystem& files, const song::Song& song,
   WavData wav_data(*outputs->wav);
   ChipResampler resampler(parsed.rate_hz, frames, wav_data);
   ChipPlayer chip(options.chip, plan.once_through_samples, resampler);
-  CaptureRun run(plan, outputs->vgm.get(), outputs->dro.get(), &chip);
+  CaptureRun run(plan, outputs->vgm.get(), outputs->dro.get(), &chip, parsed.all_waveforms);
   run.should_stop = [&] { return outputs->failed(); };
   PlayEngine(song, RunEnd(plan, parsed), run, progress.Reporter());
   progress.Done();
