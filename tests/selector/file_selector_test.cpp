@@ -436,7 +436,7 @@ TEST(FileSelector, DirectoriesOpenByTheirOwnNamesWhateverTheyHold) {
 TEST(FileSelector, ADriveThatCannotBeReadShowsAnEmptyDirectory) {
   SelectorSession s;
   AddMusicMachine(s.files);
-  s.files.FailListing("D:", 71);
+  s.files.FailListing("D:", platform::kDiskNotReady);
   s.Press({kTab, kTab, kDown, kDown, kEnter});
   s.keys().Then([&] {
     EXPECT_EQ(s.PathLine(), "D:\\" + Blanks(42));

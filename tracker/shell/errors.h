@@ -25,7 +25,7 @@ enum class ErrorHandler {
 
 struct ErrorState {
   ErrorHandler ErrorTrap = ErrorHandler::kNone;
-  int FileErrorCode = 0;
+  platform::ErrorNumber FileErrorCode = platform::kNoError;
 };
 
 // Run-time error numbers, as the general handler shows them and FileErrorCode records:
@@ -46,7 +46,7 @@ struct ProgramEnd {
 void InstallHandler(Tracker& tracker, ErrorHandler handler);
 // Hands failure `number` to the current handler. Returns when the handler resumes.
 // `file_name`, where a file was involved, goes into the message left on the terminal.
-void RaiseError(Tracker& tracker, int number, std::string_view file_name = {});
+void RaiseError(Tracker& tracker, ErrorNumber number, std::string_view file_name = {});
 [[noreturn]] void EndProgram(int exit_code, std::string message = {});
 
 }  // namespace wavelorn::shell
