@@ -32,6 +32,7 @@ constexpr double kTick = 1.0 / platform::kTimerTicksPerSecond;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto host = std::make_unique<platform::HeadlessPlatform>();
   auto tracker = std::make_unique<Tracker>(host->platform);
+  shell::ConnectServices(*tracker);
   shell::PrepareKeyTexts(*tracker);
   shell::Initialise(*tracker);
 

@@ -8,15 +8,13 @@
 #include "song/bank.h"
 #include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
-#include "tracker/instruments/naming.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/errors.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::song::commands {
+using screen::InstallHandler;
+using screen::RaiseError;
 using shell::ErrorHandler;
-using shell::InstallHandler;
-using shell::RaiseError;
 
 void LoadBank(Tracker& tracker) {
   for (int i = 0; i < 64; ++i) tracker.song.InstrumentTable[i].fill(0);
@@ -38,7 +36,7 @@ void LoadBank(Tracker& tracker) {
   }
   if (bytes.empty()) return;
   song::ReadBankFile(tracker.bank, bytes);
-  instruments::NameInstruments(tracker);
+  screen::NameInstruments(tracker);
 }
 
 // A library that cannot be written is reported and the program goes on: ending it

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/instruments/instrument_script.h"
+#include "tracker/instruments/naming.h"
 
 namespace wavelorn::testing {
 namespace {

@@ -4,8 +4,7 @@
 
 #include "tracker/screen/keys.h"
 #include "tracker/screen/midi_notes.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -29,7 +28,7 @@ void StopSongQuickly(Tracker& tracker) {
   for (int c = 0; c < regs::kChannelCount; ++c)
     sound::WriteOplRegister(tracker.opl(), regs::kKeyOnBlockGroup + c, 0);
   tracker.playback.IsPlaying = 0;
-  shell::BlankStatusLine(tracker, 0);
+  screen::BlankStatusLine(tracker, 0);
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ bool ChangeOctave(Tracker& tracker, const std::string& key) {
 }
 
 bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key) {
-  if (!shell::PlayOrStopKey(tracker, key)) return false;
+  if (!screen::PlayOrStopKey(tracker, key)) return false;
   if (screen::IsExtendedKey(key, screen::kScanF8)) state.ReloadPending = true;
   return true;
 }
