@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/screen_picture.h"
 #include "tracker/patterns/pattern_editor.h"
 
 namespace wavelorn::testing {
@@ -24,7 +25,7 @@ TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
     for (const Case& c : cases) {
       Session s;
       s.StartUp();
-      const auto menu_screen = PageZero(s);
+      const ScreenShot menu_screen = TakeScreenShot(s.host);
       s.keys().Wait(0);
       if (order_column) {
         Press(s, kTab);
@@ -38,7 +39,7 @@ TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
       });
       ASSERT_TRUE(returned) << c.pending << (order_column ? " from the order column" : "");
       EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
-      EXPECT_TRUE(PageZero(s) == menu_screen) << "the screen saved at entry is back";
+      EXPECT_TRUE(ScreenIsAsBefore(menu_screen, s.host)) << "the screen saved at entry is back";
       EXPECT_EQ(s.tracker.song.OrderList[0], order_column ? 255 : 0);
     }
   }
@@ -47,7 +48,7 @@ TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
 TEST(PatternEditorExits, EscReturnsWithPendingCommandUntouched) {
   Session s;
   s.StartUp();
-  const auto menu_screen = PageZero(s);
+  const ScreenShot menu_screen = TakeScreenShot(s.host);
   s.keys().Wait(0);
   Press(s, kF2);  // its own key does nothing here
   Press(s, kEsc);
@@ -58,7 +59,7 @@ TEST(PatternEditorExits, EscReturnsWithPendingCommandUntouched) {
   });
   ASSERT_TRUE(returned);
   EXPECT_EQ(s.tracker.menu.PendingCommand, 0);
-  EXPECT_TRUE(PageZero(s) == menu_screen);
+  EXPECT_TRUE(ScreenIsAsBefore(menu_screen, s.host));
 }
 
 TEST(PatternEditorExits, F1OpensTheSequenceEditorNextFromEitherMode) {

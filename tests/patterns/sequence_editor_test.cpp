@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/screen_picture.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -220,7 +221,7 @@ TEST(SequenceEditorExits, KeysThatLeaveRestoreTheScreen) {
   for (const Case& c : cases) {
     Session s;
     s.StartUp();
-    const auto menu_screen = PageZero(s);
+    const ScreenShot menu_screen = TakeScreenShot(s.host);
     s.keys().Key(kF1);  // its own key does nothing here
     s.keys().Key(c.key);
     bool returned = false;
@@ -230,7 +231,7 @@ TEST(SequenceEditorExits, KeysThatLeaveRestoreTheScreen) {
     });
     ASSERT_TRUE(returned) << c.pending;
     EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
-    EXPECT_TRUE(PageZero(s) == menu_screen);
+    EXPECT_TRUE(ScreenIsAsBefore(menu_screen, s.host));
   }
 }
 
