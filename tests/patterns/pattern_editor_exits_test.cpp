@@ -1,4 +1,5 @@
-// Leaving the pattern editor from either mode, and the play and stop keys inside it.
+// Leaving the pattern editor from either mode (the play and stop keys inside it are in
+// tests/shell/play_keys_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -71,29 +72,6 @@ TEST(PatternEditorExits, F1OpensTheSequenceEditorNextFromEitherMode) {
     s.Run();
     EXPECT_EQ(s.host.TextAt(11, 26, 29), "S E Q U E N C E   E D I T O R") << order_column;
     EXPECT_EQ(s.tracker.menu.PendingCommand, 0);
-  }
-}
-
-TEST(PatternEditorExits, PlayAndStopKeepTheEditorOpen) {
-  for (const bool order_column : {false, true}) {
-    Session s;
-    Press(s, kF2);
-    if (order_column) Press(s, kTab);
-    size_t writes_at_play = 0;
-    s.keys().Then([&] { writes_at_play = s.writes().size(); });
-    Press(s, kF5);
-    s.keys().Then([&] {
-      EXPECT_EQ(s.tracker.playback.IsPlaying, 1);
-      EXPECT_EQ(s.writes().size() - writes_at_play, 99u) << "instruments 0-8 loaded";
-      writes_at_play = s.writes().size();
-    });
-    Press(s, kF5);  // playing already: nothing
-    s.keys().Then([&] { EXPECT_EQ(s.writes().size(), writes_at_play) << "no second start"; });
-    Press(s, kF8);
-    s.Run();
-    EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-    EXPECT_EQ(s.host.TextAt(3, 26, 27), "P A T T E R N   E D I T O R") << "still open";
-    EXPECT_EQ(s.host.screen.cursor_column(), order_column ? 79 : 9);
   }
 }
 

@@ -39,6 +39,13 @@ struct Session {
   void StartUp();
 };
 
+// Writes of one whole chip reset, as start-up and every stop make it: all 256 registers
+// cleared, the 27 channel registers silenced, all 256 cleared again, the test register,
+// the 9 key-on registers, and the 20 sustain/release registers set to their slowest.
+inline constexpr size_t kChipResetWrites = 256 + 27 + 256 + 1 + 9 + 20;
+// Writes that put instruments 0-8 into channels 0-8 when a song starts, 11 bytes each.
+inline constexpr size_t kSongStartWrites = 9 * 11;
+
 // Writes as (register, value) pairs, for comparing with expectations.
 std::vector<std::pair<int, int>> RegisterValues(const std::vector<platform::OplWrite>& writes,
                                                 size_t from = 0, size_t count = SIZE_MAX);
