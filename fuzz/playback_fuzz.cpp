@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/headless/headless_platform.h"
 #include "song/hsc_file.h"
+#include "tracker/screen/services.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
 #include "tracker/shell/status_line.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int tick = 0; tick < kTicks; ++tick) {
     host->opl.writes.clear();
     if (play.CurrentRow >= 0 && (fast_forward_rows >> (play.CurrentRow & 63) & 1) && tick % 7 == 0)
-      shell::FastForwardKey(*tracker);
+      screen::FastForwardKey(*tracker);
     shell::PollPlayback(*tracker);
     fuzz::Check(play.CurrentRow >= -1 && play.CurrentRow <= 63, "the row is one of 64");
     fuzz::Check(play.SequencePosition >= 0 && play.SequencePosition <= song::kOrderListLength,
