@@ -39,10 +39,15 @@ struct Session {
   void StartUp();
 };
 
-// Writes of one whole chip reset, as start-up and every stop make it: all 256 registers
-// cleared, the 27 channel registers silenced, all 256 cleared again, the test register,
-// the 9 key-on registers, and the 20 sustain/release registers set to their slowest.
-inline constexpr size_t kChipResetWrites = 256 + 27 + 256 + 1 + 9 + 20;
+// Writes of the chip reset's stages: every register cleared; the F-number, key-on and
+// feedback registers of the nine channels silenced; every register cleared again, then
+// the test register, the nine key-on registers, and the 20 sustain/release registers set
+// to their slowest. Start-up and every stop make all three.
+inline constexpr size_t kZeroAllRegistersWrites = 256;
+inline constexpr size_t kSilenceChannelsWrites = 3 * 9;
+inline constexpr size_t kQuietOperatorsWrites = 256 + 1 + 9 + 20;
+inline constexpr size_t kChipResetWrites =
+    kZeroAllRegistersWrites + kSilenceChannelsWrites + kQuietOperatorsWrites;
 // Writes that put instruments 0-8 into channels 0-8 when a song starts, 11 bytes each.
 inline constexpr size_t kSongStartWrites = 9 * 11;
 
