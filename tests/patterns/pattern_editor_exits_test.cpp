@@ -13,17 +13,10 @@ namespace {
 using namespace platform::keys;
 
 TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
-  struct Case {
-    std::string key;
-    int pending;
-  };
-  const Case cases[] = {
-      {kF1, kSequenceEditorCommand},    {kF3, kInstrumentsEditorCommand},
-      {kF4, kInstrumentLibraryCommand}, {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},        {Ctrl('R'), kLoadCommand},
-  };
   for (const bool order_column : {false, true}) {
-    for (const Case& c : cases) {
+    for (const LeavingKey& c : KeysThatLeave()) {
+      // Its own key does nothing here; Esc has a test of its own below.
+      if (c.pending == kPatternEditorCommand || c.pending == 0) continue;
       Session s;
       s.StartUp();
       const ScreenShot menu_screen = TakeScreenShot(s.host);

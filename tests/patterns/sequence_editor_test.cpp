@@ -170,20 +170,8 @@ TEST_F(SequenceEditor, DeleteOnTheLastPositionAfterStartUp) {
 }
 
 TEST(SequenceEditorExits, KeysThatLeaveRestoreTheScreen) {
-  struct Case {
-    std::string key;
-    int pending;
-  };
-  const Case cases[] = {
-      {kEsc, 0},
-      {kF2, kPatternEditorCommand},
-      {kF3, kInstrumentsEditorCommand},
-      {kF4, kInstrumentLibraryCommand},
-      {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},
-      {Ctrl('R'), kLoadCommand},
-  };
-  for (const Case& c : cases) {
+  for (const LeavingKey& c : KeysThatLeave()) {
+    if (c.pending == kSequenceEditorCommand) continue;  // its own key, pressed first below
     Session s;
     s.StartUp();
     const ScreenShot menu_screen = TakeScreenShot(s.host);

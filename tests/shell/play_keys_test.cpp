@@ -21,12 +21,26 @@ struct Place {
 
 void PrintTo(const Place& place, std::ostream* os) { *os << place.what; }
 
+void Open(Session& s, const Place& place) {
+  for (const std::string& key : place.keys_to_open) Press(s, key);
+}
+
+void ExpectStillOpen(const Session& s, const Place& place) {
+  EXPECT_EQ(
+      s.host.TextAt(place.title_row, place.title_column, static_cast<int>(place.title.size())),
+      place.title)
+      << "still open";
+  if (place.cursor_column != 0) {
+    EXPECT_EQ(s.host.screen.cursor_column(), place.cursor_column);
+  }
+}
+
 class PlayAndStop : public ::testing::TestWithParam<Place> {};
 
 TEST_P(PlayAndStop, KeepThePlaceOpen) {
   const Place& place = GetParam();
   Session s;
-  for (const std::string& key : place.keys_to_open) Press(s, key);
+  Open(s, place);
   size_t writes_at_play = 0;
   s.keys().Then([&] { writes_at_play = s.writes().size(); });
   Press(s, kF5);
@@ -40,13 +54,7 @@ TEST_P(PlayAndStop, KeepThePlaceOpen) {
   Press(s, kF8);
   s.Run();
   EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-  EXPECT_EQ(
-      s.host.TextAt(place.title_row, place.title_column, static_cast<int>(place.title.size())),
-      place.title)
-      << "still open";
-  if (place.cursor_column != 0) {
-    EXPECT_EQ(s.host.screen.cursor_column(), place.cursor_column);
-  }
+  ExpectStillOpen(s, place);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +72,7 @@ class FastForward : public ::testing::TestWithParam<Place> {};
 TEST_P(FastForward, KeysOffEveryChannelEvenWhenStopped) {
   const Place& place = GetParam();
   Session s;
-  for (const std::string& key : place.keys_to_open) Press(s, key);
+  Open(s, place);
   size_t writes_before = 0;
   s.keys().Then([&] { writes_before = s.writes().size(); });
   s.keys().Type("+");
@@ -81,10 +89,7 @@ TEST_P(FastForward, KeysOffEveryChannelEvenWhenStopped) {
                                               {0xB8, 0}}));
   EXPECT_EQ(s.tracker.playback.FastForward, 1);
   EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-  EXPECT_EQ(
-      s.host.TextAt(place.title_row, place.title_column, static_cast<int>(place.title.size())),
-      place.title)
-      << "still open";
+  ExpectStillOpen(s, place);
 }
 
 INSTANTIATE_TEST_SUITE_P(

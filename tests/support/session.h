@@ -51,6 +51,26 @@ inline constexpr size_t kChipResetWrites =
 // Writes that put instruments 0-8 into channels 0-8 when a song starts, 11 bytes each.
 inline constexpr size_t kSongStartWrites = 9 * 11;
 
+// The keys that end an editor or a full-screen command for another of the main menu's
+// commands, and the command each leaves in PendingCommand: 0 for Esc, back to the menu.
+struct LeavingKey {
+  std::string key;
+  int pending;
+};
+inline std::vector<LeavingKey> KeysThatLeave() {
+  using namespace platform::keys;
+  return {
+      {kF1, kSequenceEditorCommand},
+      {kF2, kPatternEditorCommand},
+      {kF3, kInstrumentsEditorCommand},
+      {kF4, kInstrumentLibraryCommand},
+      {kF9, kLoadCommand},
+      {Ctrl('L'), kLoadCommand},
+      {Ctrl('R'), kLoadCommand},
+      {kEsc, 0},
+  };
+}
+
 // Writes as (register, value) pairs, for comparing with expectations.
 std::vector<std::pair<int, int>> RegisterValues(const std::vector<platform::OplWrite>& writes,
                                                 size_t from = 0, size_t count = SIZE_MAX);
