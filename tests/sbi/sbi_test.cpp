@@ -178,7 +178,8 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   chmod(dir.File("WAVELORN.BNK").c_str(), 0444);
   const BankRun read_only = Bank(dir, {"import", "good.sbi"});
   EXPECT_EQ(read_only.code, 1);
-  EXPECT_NE(read_only.err.find("cannot write WAVELORN.BNK"), std::string::npos) << read_only.err;
+  EXPECT_NE(read_only.err.find("cannot write WAVELORN.BNK: permission denied"), std::string::npos)
+      << read_only.err;
   EXPECT_EQ(dir.Read("WAVELORN.BNK"), nearly_full);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "bad.sbi", "good.sbi"}))
       << "no scratch file left behind";
