@@ -3,6 +3,7 @@
 // that keeps its bytes in memory, and a tracker session whose current directory is the
 // scratch directory.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/headless/failing_files.h"
 #include "platform/host/host_files.h"
 #include "platform/memory_writer.h"
+#include "song/hsc_file.h"
 #include "tests/support/session.h"
 
 namespace wavelorn::testing {
@@ -69,6 +72,15 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Writes the song into the directory as the tracker's save writes songs.
+inline void WriteSongIn(const TempDir& dir, const std::string& name, song::Song& song) {
+  platform::HostFileSystem files;
+  std::unique_ptr<platform::FileWriter> writer;
+  ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
+  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
+  ASSERT_EQ(writer->Commit(), 0);
+}
 
 using platform::MemoryWriter;
 

@@ -9,6 +9,7 @@
 #include "platform/headless/headless_platform.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
+#include "tracker/shell/startup.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::testing {
@@ -17,6 +18,7 @@ struct Session {
   platform::HeadlessPlatform host;
   Tracker tracker{host.platform};
   std::optional<int> exit_code;  // set when the program ended
+  shell::StartOptions start;     // what the command line would ask of the start
 
   Session() { shell::ConnectServices(tracker); }
 

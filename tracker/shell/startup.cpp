@@ -86,12 +86,12 @@ void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
 
-void ProgramEntry(Tracker& tracker) {
+void ProgramEntry(Tracker& tracker, const StartOptions& options) {
   PrepareKeyTexts(tracker);
   Initialise(tracker);
   screen::DrawScreenLayout(tracker, 0);
   tracker.menu.MenuItem = 1;
-  MainMenu(tracker);
+  MainMenu(tracker, options);
 }
 
 }  // namespace wavelorn::shell
