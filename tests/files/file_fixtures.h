@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/headless/failing_files.h"
 #include "platform/host/host_files.h"
+#include "platform/memory_writer.h"
 #include "song/hsc_file.h"
 #include "tests/support/session.h"
 
@@ -81,20 +82,7 @@ inline void WriteSongIn(const TempDir& dir, const std::string& name, song::Song&
   ASSERT_EQ(writer->Commit(), 0);
 }
 
-// Collects what is written; fails from write number `fail_at` (counted from 1) on.
-class MemoryWriter : public platform::FileWriter {
- public:
-  int Write(const uint8_t* data, size_t size) override {
-    ++writes;
-    if (fail_at != 0 && writes >= fail_at) return 61;
-    bytes.insert(bytes.end(), data, data + size);
-    return 0;
-  }
-  int Commit() override { return 0; }
-  Bytes bytes;
-  int writes = 0;
-  int fail_at = 0;
-};
+using platform::MemoryWriter;
 
 // A tracker whose current directory is a fresh scratch directory, on the real file
 // system or, through `failing`, on one that fails on demand.

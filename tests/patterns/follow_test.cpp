@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/song_cells.h"
 
 namespace wavelorn::testing {
@@ -101,10 +102,12 @@ TEST(Follow, OffAgainTheScreenIsAsTheEditorDrawsIt) {
   Session s;
   s.keys().Then([&] { BuildBusySong(s.tracker.song, 0); });
   Press(s, kF2);
-  std::vector<platform::Cell> before;
-  s.keys().Then([&] { before = PageZero(s); });
+  ScreenShot before;
+  s.keys().Then([&] { before = TakeScreenShot(s.host); });
   Press(s, Alt('F'));
-  s.keys().Then([&] { EXPECT_EQ(PageZero(s), before) << "nothing shows while nothing plays"; });
+  s.keys().Then([&] {
+    EXPECT_TRUE(ScreenIsAsBefore(before, s.host)) << "nothing shows while nothing plays";
+  });
   Press(s, kF5);
   for (int tick = 0; tick < 40; ++tick) s.keys().Wait(0.055);
   Press(s, Alt('F'));
@@ -114,13 +117,13 @@ TEST(Follow, OffAgainTheScreenIsAsTheEditorDrawsIt) {
     for (int row = 8; row < 33; ++row) EXPECT_FALSE(Marked(s, row, 74)) << row;
     EXPECT_EQ(s.host.TextAt(50, 54, 6), "      ");
     EXPECT_EQ(s.host.BackgroundAt(50, 54), 2);
-    after_off = PageZero(s);
+    after_off = TakeScreenShot(s.host).cells;
   });
   // A redraw of the rows and the header as the editor makes them changes nothing.
   Press(s, "+");
   Press(s, "-");
   s.keys().Then([&] {
-    const std::vector<platform::Cell> redrawn = PageZero(s);
+    const std::vector<platform::Cell> redrawn = TakeScreenShot(s.host).cells;
     for (int cell = 80; cell < 49 * 80; ++cell)
       EXPECT_EQ(redrawn[cell], after_off[cell])
           << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;

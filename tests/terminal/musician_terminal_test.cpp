@@ -20,13 +20,13 @@ namespace {
 class FileBytes : public platform::FileWriter {
  public:
   explicit FileBytes(const std::string& path) : out_(path, std::ios::binary) {}
-  int Write(const uint8_t* data, size_t size) override {
+  platform::ErrorNumber Write(const uint8_t* data, size_t size) override {
     out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return out_ ? 0 : 61;
+    return out_ ? platform::kNoError : platform::kDiskFull;
   }
-  int Commit() override {
+  platform::ErrorNumber Commit() override {
     out_.close();
-    return 0;
+    return platform::kNoError;
   }
 
  private:

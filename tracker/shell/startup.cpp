@@ -27,7 +27,7 @@ constexpr std::array<const char*, 11> kMenuEntries = {
 constexpr const char* kTitle = "Wavelorn v2.0  (HSC/DFM)";
 // Fills columns 43-79 of the title bar exactly.
 constexpr const char* kNotice = "Wavelorn team <team@wavelorn.invalid>";
-constexpr int kVgaAdapterMissing = kIllegalArgument;
+constexpr ErrorNumber kVgaAdapterMissing = kIllegalArgument;
 
 void DrawTitleBar(Tracker& tracker) {
   screen::SetColours(tracker, 14, 1);
