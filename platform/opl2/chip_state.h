@@ -165,6 +165,9 @@ struct Timer {
   uint8_t preset = 0;
   uint8_t count = 0;
   bool running = false;
+  // The first sample that may count: a start loads the preset in its own sample and
+  // counts from the next one on.
+  uint64_t counts_from = 0;
   bool masked = false;
   bool flag = false;
 
@@ -186,7 +189,9 @@ struct ChipState {
   bool rhythm = false;           // 0xBD bit 5
   Timer timer1;
   Timer timer2;
-  uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
+  // The one-sample key pulse of CSM mode, in the sample about to be rendered: from a
+  // timer 1 start made with CSM on, or from timer 1 passing 255 in this sample.
+  uint8_t csm_key = 0;
 
   EnvelopeCounter eg;
 
@@ -267,11 +272,17 @@ void RefreshEnvelopeFlags(ChipState& chip, int slot);
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
 
 // The free-running counters (counters.cpp). AdvanceCounters moves the envelope counter,
-// the LFOs and the timers on by `count` samples (not the noise); a CSM key pulse follows
-// only from an overflow in the last of them, so runs in CSM mode end at an overflow.
+// the LFOs and the timers on by `count` samples (not the noise). A CSM key pulse falls
+// in the sample of a timer 1 overflow, so runs in CSM mode end before one, and the
+// pulse is taken up by StartCsmPulse when that sample comes.
 void AdvanceCounters(ChipState& chip, size_t count);
 // Samples until timer 1 next overflows, that sample included.
 uint64_t SamplesToTimer1Overflow(const ChipState& chip);
+// Sets the CSM key pulse when timer 1 overflows in the sample about to be rendered, with
+// the CSM bit as the writes before that sample left it.
+void StartCsmPulse(ChipState& chip);
+// Whether the CSM key pulses of timer 1 have to be looked out for.
+inline bool CsmPulsesDue(const ChipState& chip) { return chip.csm && chip.timer1.running; }
 
 // Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
 // change before a register write, and nothing of the previous sample still sounds, so

@@ -86,8 +86,9 @@ size_t RunLength(const ChipState& chip, size_t count) {
                                  : into_step == 0                  ? 1
                                                   : kVibratoStepSamples + 1 - into_step;
   n = std::min<size_t>({n, kVibratoStepSamples - into_step, to_lagging_step});
-  if (chip.csm && chip.timer1.running) {
-    n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip)));
+  if (CsmPulsesDue(chip)) {
+    // Up to the sample before the overflow, whose pulse begins the next run.
+    n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip) - 1));
   }
   return n;
 }
@@ -513,6 +514,7 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
   while (count > 0) {
+    StartCsmPulse(chip);
     size_t run = 0;
     if (!chip.options.always_per_sample && IsSettledSilent(chip)) {
       run = SkipSilence(chip, count);

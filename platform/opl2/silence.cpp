@@ -147,9 +147,10 @@ bool IsSettledSilent(const ChipState& chip) {
 
 size_t SkipSilence(ChipState& chip, size_t count) {
   assert(IsSettledSilent(chip));
-  // In CSM mode a timer 1 overflow keys every operator on for the next sample.
-  if (chip.csm && chip.timer1.running) {
-    count = static_cast<size_t>(std::min<uint64_t>(count, SamplesToTimer1Overflow(chip)));
+  // In CSM mode a timer 1 overflow keys every operator on in its own sample, which
+  // begins the next run.
+  if (CsmPulsesDue(chip)) {
+    count = static_cast<size_t>(std::min<uint64_t>(count, SamplesToTimer1Overflow(chip) - 1));
   }
   size_t done = 0;
   while (done < count) {
