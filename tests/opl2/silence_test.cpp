@@ -30,6 +30,11 @@ namespace {
 // note would only show in rare positions).
 class TwinChips {
  public:
+  TwinChips() = default;
+  // Both chips with these options, apart from the path they take.
+  explicit TwinChips(ChipOptions options)
+      : shortcut_(WithPath(options, false)), reference_(WithPath(options, true)) {}
+
   void Write(uint8_t reg, uint8_t value) {
     shortcut_.Write(reg, value);
     reference_.Write(reg, value);
@@ -74,6 +79,11 @@ class TwinChips {
   size_t sounding_samples() const { return sounding_samples_; }
 
  private:
+  static ChipOptions WithPath(ChipOptions options, bool per_sample) {
+    options.always_per_sample = per_sample;
+    return options;
+  }
+
   void Compare(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs) {
     const std::string where = "block " + std::to_string(block_index_) + " ending at sample " +
                               std::to_string(reference_.sample_count());
@@ -499,6 +509,130 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SilenceCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// Random register streams: every feature of the chip at once and in turn, FM and
+// additive voices, feedback, the LFOs at both depths, rhythm mode, all waveforms with and
+// without the enable bit (and on a chip that ignores it), the timers and CSM, note select,
+// writes to addresses that nothing answers, bursts of writes closer than the bus allows,
+// and long silences with notes keyed on right after them, over more than one wrap of the
+// envelope counter. The chip that skips what is silent must give every sample, the status
+// and the whole state of the chip that renders every sample in full.
+class RandomStream {
+ public:
+  RandomStream(uint32_t seed, TwinChips& chip) : random_(seed), chip_(chip) {}
+
+  void Play(uint64_t samples) {
+    while (chip_.sample_count() < samples) Phrase();
+  }
+
+ private:
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
+  uint8_t Byte() { return static_cast<uint8_t>(random_()); }
+  bool OneIn(uint32_t n) { return Below(n) == 0; }
+
+  void Instrument(int ch) {
+    for (uint8_t offset : {kModulatorOffset[ch], CarrierOffset(ch)}) {
+      chip_.Write(static_cast<uint8_t>(0x20 + offset), Byte());
+      chip_.Write(static_cast<uint8_t>(0x40 + offset), OneIn(3) ? Byte() : Byte() & 0xDF);
+      // Now and then an attack that never starts or a release that never ends.
+      chip_.Write(static_cast<uint8_t>(0x60 + offset), OneIn(12) ? Byte() & 0x0F : Byte() | 0x10);
+      chip_.Write(static_cast<uint8_t>(0x80 + offset), OneIn(12) ? Byte() & 0xF0 : Byte() | 0x04);
+      chip_.Write(static_cast<uint8_t>(0xE0 + offset), Byte());
+    }
+    chip_.Write(static_cast<uint8_t>(0xC0 + ch), Byte());
+  }
+
+  void Note(int ch, bool key) {
+    chip_.Write(static_cast<uint8_t>(0xA0 + ch), Byte());
+    chip_.Write(static_cast<uint8_t>(0xB0 + ch),
+                static_cast<uint8_t>((key ? 0x20 : 0) | (Byte() & 0x1F)));
+  }
+
+  // Everything released fast and keyed off, CSM off: a silence follows.
+  void AllOff() {
+    for (int ch = 0; ch < 9; ++ch) {
+      for (uint8_t offset : {kModulatorOffset[ch], CarrierOffset(ch)})
+        chip_.Write(static_cast<uint8_t>(0x80 + offset), static_cast<uint8_t>(Byte() | 0x0C));
+      chip_.Write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(Byte() & 0x1F));
+    }
+    chip_.Write(0xBD, static_cast<uint8_t>(Byte() & 0xE0));
+    chip_.Write(0x08, static_cast<uint8_t>(Byte() & 0x40));
+  }
+
+  void Phrase() {
+    switch (Below(14)) {
+      case 0:
+      case 1:
+        Instrument(static_cast<int>(Below(9)));
+        break;
+      case 2:
+      case 3:
+      case 4:
+        Note(static_cast<int>(Below(9)), true);
+        break;
+      case 5:
+        Note(static_cast<int>(Below(9)), false);
+        break;
+      case 6:  // depths, rhythm mode and its keys
+        chip_.Write(0xBD, Byte());
+        break;
+      case 7:
+        chip_.Write(0x01, static_cast<uint8_t>(Byte() & 0x20));
+        break;
+      case 8:  // the timers, CSM and note select
+        chip_.Write(0x02, OneIn(2) ? static_cast<uint8_t>(0xF0 | Byte()) : Byte());
+        chip_.Write(0x03, Byte());
+        chip_.Write(0x04, static_cast<uint8_t>(Byte() & 0xE3));
+        chip_.Write(0x08, static_cast<uint8_t>(Byte() & 0xC0));
+        break;
+      case 9: {  // an address nothing (or only the die's decoder) answers
+        static constexpr std::array<uint8_t, 14> kUnused = {0x00, 0x05, 0x07, 0x0F, 0x1E, 0x26,
+                                                            0x37, 0x5E, 0xA9, 0xAE, 0xBB, 0xCC,
+                                                            0xD3, 0xF7};
+        chip_.Write(kUnused[Below(kUnused.size())], Byte());
+        break;
+      }
+      case 10: {  // a burst, one write a sample: the bus spaces them out
+        const int writes = 2 + static_cast<int>(Below(40));
+        const uint8_t kind = static_cast<uint8_t>(Below(3));
+        for (int i = 0; i < writes; ++i) {
+          if (kind == 0) chip_.Write(0x04, static_cast<uint8_t>(i % 2 ? 0x00 : Byte() & 0x63));
+          if (kind == 1) chip_.Write(0x08, static_cast<uint8_t>(i % 2 ? 0x80 : 0x00));
+          if (kind == 2) chip_.Write(static_cast<uint8_t>(0xB0 + Below(9)), Byte());
+          chip_.Render(1);
+        }
+        break;
+      }
+      case 11:  // a long silence, and notes at once after it
+        AllOff();
+        chip_.Render(5000 + Below(120000));
+        for (int i = 0, n = 1 + static_cast<int>(Below(4)); i < n; ++i)
+          Note(static_cast<int>(Below(9)), true);
+        if (OneIn(3)) chip_.Write(0xBD, Byte());
+        break;
+      default:
+        break;
+    }
+    chip_.Render(OneIn(4) ? Below(8) : Below(4000));
+  }
+
+  std::mt19937 random_;
+  TwinChips& chip_;
+};
+
+class RandomStreams : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(RandomStreams, SkippingPathGivesTheSamplesOfThePerSamplePath) {
+  // Every fourth stream on a chip that ignores the waveform-select enable bit.
+  TwinChips chip(ChipOptions{.waveforms_always_enabled = GetParam() % 4 == 3});
+  // Past the first wrap of the envelope counter (2^19 samples).
+  RandomStream(GetParam(), chip).Play(600000);
+  chip.ExpectAlike();
+  EXPECT_GT(chip.sounding_samples(), 10000u);
+  EXPECT_GT(chip.skipped_sample_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomStreams, ::testing::Range(uint32_t{1}, uint32_t{17}));
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing
