@@ -122,6 +122,61 @@ void BM_NineFmChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_NineFmChannels);
 
+// Keys every channel off but `sounding`, with the fastest release, and renders until
+// they have fallen silent: a light song, whose other voices have ended long ago.
+void ReleaseAllBut(Ym3812& chip, int sounding) {
+  std::array<int16_t, kBlockSamples> buffer{};
+  for (uint8_t ch = 0; ch < 9; ++ch) {
+    if (ch == sounding) continue;
+    for (uint8_t op : {kModulatorOffset[ch], static_cast<uint8_t>(kModulatorOffset[ch] + 3)}) {
+      chip.Write(static_cast<uint8_t>(0x80 + op), 0x3F);
+    }
+    chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);
+  }
+  for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
+}
+
+// One FM voice held (channel 4: feedback 4, tremolo on the carrier), the other eight
+// keyed off long ago.
+void BM_OneVoice(benchmark::State& state) {
+  Ym3812 chip;
+  KeyNineFmVoices(chip);
+  ReleaseAllBut(chip, 4);
+  RenderBlocks(state, chip, [] {});
+  ReportRate(state);
+}
+BENCHMARK(BM_OneVoice);
+
+// Four FM voices with vibrato and tremolo on both operators at the deep depths, the
+// other five never keyed.
+void BM_VibratoTremolo(benchmark::State& state) {
+  Ym3812 chip;
+  chip.Write(0x01, 0x20);
+  chip.Write(0xBD, 0xC0);
+  constexpr std::array<uint8_t, 4> kChannels = {1, 3, 5, 7};
+  constexpr std::array<uint16_t, 4> kFnumber = {0x181, 0x1B0, 0x1E5, 0x220};
+  for (size_t i = 0; i < kChannels.size(); ++i) {
+    const uint8_t ch = kChannels[i];
+    const uint8_t mod = kModulatorOffset[ch];
+    const uint8_t car = static_cast<uint8_t>(mod + 3);
+    chip.Write(static_cast<uint8_t>(0x20 + mod), static_cast<uint8_t>(0xE0 | (1 + i)));
+    chip.Write(static_cast<uint8_t>(0x40 + mod), 0x1C);
+    chip.Write(static_cast<uint8_t>(0x60 + mod), 0xF3);
+    chip.Write(static_cast<uint8_t>(0x80 + mod), 0x35);
+    chip.Write(static_cast<uint8_t>(0x20 + car), 0xE1);
+    chip.Write(static_cast<uint8_t>(0x40 + car), 0x00);
+    chip.Write(static_cast<uint8_t>(0x60 + car), 0xF2);
+    chip.Write(static_cast<uint8_t>(0x80 + car), 0x25);
+    chip.Write(static_cast<uint8_t>(0xC0 + ch), static_cast<uint8_t>((2 + i) << 1));  // FB, CON 0
+    chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(kFnumber[i] & 0xFF));
+    chip.Write(static_cast<uint8_t>(0xB0 + ch),
+               static_cast<uint8_t>(0x20 | (4 << 2) | (kFnumber[i] >> 8)));
+  }
+  RenderBlocks(state, chip, [] {});
+  ReportRate(state);
+}
+BENCHMARK(BM_VibratoTremolo);
+
 // Six FM voices and the five rhythm voices (hi-hat, snare and cymbal read the noise and
 // the derived phases every sample).
 void BM_RhythmMode(benchmark::State& state) {

@@ -284,6 +284,19 @@ void StartCsmPulse(ChipState& chip);
 // Whether the CSM key pulses of timer 1 have to be looked out for.
 inline bool CsmPulsesDue(const ChipState& chip) { return chip.csm && chip.timer1.running; }
 
+// Silent channels (silence.cpp). Settled: both operators of a melodic channel out of the
+// sum, and neither can change before a register write or a CSM key pulse.
+inline bool IsChannelSettled(const ChipState& chip, int channel) {
+  const int m = ModulatorSlot(channel);
+  const int c = CarrierSlot(channel);
+  const SlotLanes& lanes = chip.lanes;
+  return (lanes.audible[m] | lanes.audible[c] | lanes.attention[m] | lanes.attention[c]) == 0;
+}
+// Advances a settled melodic channel by `count` samples of a run exactly as the sample
+// loop would: its phases, its modulator's output history, and for channel 7 the
+// hi-hat's phase that the top cymbal reads.
+void SkipSettledChannel(ChipState& chip, int channel, size_t count);
+
 // Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
 // change before a register write, and nothing of the previous sample still sounds, so
 // every sample is 0 until the next write.

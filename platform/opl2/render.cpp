@@ -178,8 +178,20 @@ const uint16_t* CarrierWave(const ChipState& chip, int i, int32_t audible) {
   return audible != 0 ? chip.slots[i].wave : chip.tables->silent_wave.data();
 }
 
+// Where a melodic channel's carrier is heard: channels 0-5 in the sample it computes,
+// 6 and 7 a sample later, and 8, the lagging slot, computes the sample before and so is
+// heard at once. The render loop is built for each of these.
+enum class Kind { kNow, kLate, kLagging };
+
+constexpr Kind KindOf(int channel) {
+  return channel < 6 ? Kind::kNow : CarrierSlot(channel) == kLaggingSlot ? Kind::kLagging
+                                                                          : Kind::kLate;
+}
+
 // One melodic channel's state in locals for a run.
 struct ChannelRun {
+  int mod_slot;
+  int car_slot;
   uint32_t mod_phase;
   uint32_t mod_increment;
   uint32_t car_phase;
@@ -196,14 +208,15 @@ struct ChannelRun {
   uint32_t last_mod_phase10;
 };
 
-template <int kChannel>
-ChannelRun LoadChannel(const ChipState& chip, const RunFrames& frames) {
-  constexpr int m = ModulatorSlot(kChannel);
-  constexpr int c = CarrierSlot(kChannel);
+ChannelRun LoadChannel(const ChipState& chip, int channel, const RunFrames& frames) {
+  const int m = ModulatorSlot(channel);
+  const int c = CarrierSlot(channel);
   const SlotLanes& lanes = chip.lanes;
   const Slot& mod = chip.slots[m];
   const Slot& car = chip.slots[c];
   ChannelRun ch{};
+  ch.mod_slot = m;
+  ch.car_slot = c;
   ch.mod_phase = lanes.phase[m];
   ch.mod_increment = lanes.increment[m];
   ch.car_phase = lanes.phase[c];
@@ -220,37 +233,33 @@ ChannelRun LoadChannel(const ChipState& chip, const RunFrames& frames) {
   return ch;
 }
 
-template <int kChannel>
 void StoreChannel(ChipState& chip, const ChannelRun& ch) {
-  constexpr int m = ModulatorSlot(kChannel);
-  constexpr int c = CarrierSlot(kChannel);
+  const int m = ch.mod_slot;
+  const int c = ch.car_slot;
   chip.lanes.phase[m] = ch.mod_phase & kPhaseMask;
   chip.lanes.phase[c] = ch.car_phase & kPhaseMask;
   chip.slots[m].out_prev1 = ch.prev1;
   chip.slots[m].out_prev2 = ch.prev2;
-  if constexpr (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
+  if (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
 }
 
 // An envelope step within a run: the slot's phase goes through the chip (a restart sets
 // it), and the operator takes its new level.
-template <int kSlot>
-[[gnu::noinline]] void StepInRun(ChipState& chip, uint32_t& phase, OperatorLevel& level,
+[[gnu::noinline]] void StepInRun(ChipState& chip, int slot, uint32_t& phase, OperatorLevel& level,
                                  int32_t connection, const Frame& frame) {
-  chip.lanes.phase[kSlot] = phase & kPhaseMask;
-  StepEnvelope(chip, kSlot, frame);
-  phase = chip.lanes.phase[kSlot];
-  level = LoadLevel(chip, kSlot, chip.lanes.audible[kSlot] & connection);
+  chip.lanes.phase[slot] = phase & kPhaseMask;
+  StepEnvelope(chip, slot, frame);
+  phase = chip.lanes.phase[slot];
+  level = LoadLevel(chip, slot, chip.lanes.audible[slot] & connection);
 }
 
 // Sample k of a run for one melodic channel. The carriers of channels 6-8 reach the
 // output one sample after everything else; the lagging carrier of channel 8 gets there
 // by computing the sample before, from its modulator's output of that sample.
-template <int kChannel, bool kEnvelopes>
+template <Kind kKind, bool kEnvelopes>
 inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const RunFrames& frames,
                                 int32_t& now_sum, int32_t& late_sum) {
-  constexpr int m = ModulatorSlot(kChannel);
-  constexpr int c = CarrierSlot(kChannel);
-  constexpr bool kLagging = c == kLaggingSlot;
+  constexpr bool kLagging = kKind == Kind::kLagging;
   const Tables& tables = *chip.tables;
   // The accumulators run on in 32 bits within a run, which wrap as the chip's 19 do
   // below bit 19; the top bits are cut where they are stored and where a phase is read.
@@ -269,38 +278,43 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
       Output(tables, ch.car_wave, car_phase10 + static_cast<uint32_t>(heard & ch.modulation_mask),
              ch.car.attenuation8);
   now_sum += mod_out & ch.mod.sum_mask;
-  if constexpr (kChannel < 6 || kLagging) {
-    now_sum += car_out;
-  } else {
+  if constexpr (kKind == Kind::kLate) {
     late_sum += car_out;
+  } else {
+    now_sum += car_out;
   }
-  if constexpr (m == kHiHatSlot) ch.last_mod_phase10 = mod_phase10;
+  ch.last_mod_phase10 = mod_phase10;
 
   // The envelopes, after the outputs. The lagging carrier runs on the counters of the
   // sample before.
   if constexpr (!kEnvelopes) return;
   const size_t car_at = kLagging ? k : k + 1;
   if (((frames.due[k + 1] & ch.mod.rate_bit) | ch.mod.attention | frames.csm_key[k + 1]) != 0) {
-    StepInRun<m>(chip, ch.mod_phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
+    StepInRun(chip, ch.mod_slot, ch.mod_phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
   }
   if (((frames.due[car_at] & ch.car.rate_bit) | ch.car.attention | frames.csm_key[car_at]) != 0) {
-    StepInRun<c>(chip, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
-    ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
+    StepInRun(chip, ch.car_slot, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
+    ch.car_wave = CarrierWave(chip, ch.car_slot, ch.car.sum_mask);
   }
 }
 
-// The first sample from k on in which an envelope of the three channels may move, or n.
-inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n, const ChannelRun& a,
-                                 const ChannelRun& b, const ChannelRun& c, bool lagging) {
-  if ((a.mod.attention | a.car.attention | b.mod.attention | b.car.attention | c.mod.attention |
-       c.car.attention | frames.csm_key[0] | frames.csm_key[1]) != 0) {
-    return k;
+// The first sample from k on in which an envelope of the channels may move, or n. The
+// lagging carrier, if there is one, is the last channel's.
+template <size_t kCount>
+inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n,
+                                 const std::array<ChannelRun, kCount>& runs, bool lagging) {
+  uint64_t attention = frames.csm_key[0] | frames.csm_key[1];
+  uint64_t same_rates = 0;
+  for (const ChannelRun& ch : runs) {
+    attention |= ch.mod.attention | ch.car.attention;
+    same_rates |= ch.mod.rate_bit;
   }
-  const uint64_t rates =
-      a.mod.rate_bit | a.car.rate_bit | b.mod.rate_bit | b.car.rate_bit | c.mod.rate_bit;
+  if (attention != 0) return k;
   // The lagging carrier reads the counters a sample behind.
-  const uint64_t lagging_rates = lagging ? c.car.rate_bit : 0;
-  const uint64_t same_rates = lagging ? rates : rates | c.car.rate_bit;
+  const uint64_t lagging_rates = lagging ? runs[kCount - 1].car.rate_bit : 0;
+  for (size_t i = 0; i < kCount; ++i) {
+    if (!lagging || i + 1 < kCount) same_rates |= runs[i].car.rate_bit;
+  }
   for (; k < n; ++k) {
     if (((frames.due[k + 1] & same_rates) | (frames.due[k] & lagging_rates)) != 0) {
       break;
@@ -309,40 +323,73 @@ inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n, co
   return k;
 }
 
-// Three melodic channels from kFirst over the run, side by side. Between the samples in
-// which an envelope may move, the samples take no look at the envelopes at all.
-template <int kFirst>
-void RenderChannelGroup(ChipState& chip, size_t n, const RunFrames& frames, int32_t* now,
-                        int32_t* late) {
-  ChannelRun a = LoadChannel<kFirst>(chip, frames);
-  ChannelRun b = LoadChannel<kFirst + 1>(chip, frames);
-  ChannelRun c = LoadChannel<kFirst + 2>(chip, frames);
-  constexpr bool kLagging = CarrierSlot(kFirst + 2) == kLaggingSlot;
-  size_t k = 0;
-  while (k < n) {
-    const size_t stop = NextEnvelopeSample(frames, k, n, a, b, c, kLagging);
-    for (; k < stop; ++k) {
-      int32_t now_sum = 0;
-      int32_t late_sum = 0;
-      RenderChannelSample<kFirst, false>(chip, a, k, frames, now_sum, late_sum);
-      RenderChannelSample<kFirst + 1, false>(chip, b, k, frames, now_sum, late_sum);
-      RenderChannelSample<kFirst + 2, false>(chip, c, k, frames, now_sum, late_sum);
-      now[k] += now_sum;
-      late[k] += late_sum;
-    }
-    if (k == n) break;
+// Up to three melodic channels over the run, side by side, so that their feedback
+// chains overlap. Between the samples in which an envelope may move, the samples take
+// no look at the envelopes at all.
+template <Kind... kKinds>
+void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
+                      int32_t* now, int32_t* late) {
+  constexpr size_t kCount = sizeof...(kKinds);
+  constexpr std::array<Kind, kCount> kKindList = {kKinds...};
+  constexpr bool kLagging = kKindList[kCount - 1] == Kind::kLagging;
+  std::array<ChannelRun, kCount> runs;
+  for (size_t i = 0; i < kCount; ++i) runs[i] = LoadChannel(chip, channels[i], frames);
+  auto sample = [&]<bool kEnvelopes>(size_t k) {
     int32_t now_sum = 0;
     int32_t late_sum = 0;
-    RenderChannelSample<kFirst, true>(chip, a, k, frames, now_sum, late_sum);
-    RenderChannelSample<kFirst + 1, true>(chip, b, k, frames, now_sum, late_sum);
-    RenderChannelSample<kFirst + 2, true>(chip, c, k, frames, now_sum, late_sum);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      (RenderChannelSample<kKindList[I], kEnvelopes>(chip, runs[I], k, frames, now_sum, late_sum),
+       ...);
+    }(std::make_index_sequence<kCount>{});
     now[k] += now_sum;
     late[k] += late_sum;
+  };
+  size_t k = 0;
+  while (k < n) {
+    const size_t stop = NextEnvelopeSample(frames, k, n, runs, kLagging);
+    for (; k < stop; ++k) sample.template operator()<false>(k);
+    if (k == n) break;
+    sample.template operator()<true>(k);
     ++k;
   }
-  StoreChannel<kFirst>(chip, a);
-  StoreChannel<kFirst + 1>(chip, b);
-  StoreChannel<kFirst + 2>(chip, c);
+  for (const ChannelRun& ch : runs) StoreChannel(chip, ch);
+}
+
+// The sounding melodic channels (rising), rendered three at a time.
+void RenderMelodicChannels(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
+                           size_t count, int32_t* now, int32_t* late) {
+  using enum Kind;
+  for (; count > 0; channels += 3, count -= std::min<size_t>(count, 3)) {
+    const int a = static_cast<int>(KindOf(channels[0]));
+    if (count == 1) {
+      switch (KindOf(channels[0])) {
+        case kNow: RenderChannelSet<kNow>(chip, n, frames, channels, now, late); break;
+        case kLate: RenderChannelSet<kLate>(chip, n, frames, channels, now, late); break;
+        case kLagging: RenderChannelSet<kLagging>(chip, n, frames, channels, now, late); break;
+      }
+      return;
+    }
+    const int b = static_cast<int>(KindOf(channels[1]));
+    if (count == 2) {
+      switch (a * 3 + b) {
+        case 0: RenderChannelSet<kNow, kNow>(chip, n, frames, channels, now, late); break;
+        case 1: RenderChannelSet<kNow, kLate>(chip, n, frames, channels, now, late); break;
+        case 2: RenderChannelSet<kNow, kLagging>(chip, n, frames, channels, now, late); break;
+        case 4: RenderChannelSet<kLate, kLate>(chip, n, frames, channels, now, late); break;
+        default: RenderChannelSet<kLate, kLagging>(chip, n, frames, channels, now, late); break;
+      }
+      return;
+    }
+    const int c = static_cast<int>(KindOf(channels[2]));
+    switch (a * 9 + b * 3 + c) {
+      case 0: RenderChannelSet<kNow, kNow, kNow>(chip, n, frames, channels, now, late); break;
+      case 1: RenderChannelSet<kNow, kNow, kLate>(chip, n, frames, channels, now, late); break;
+      case 2: RenderChannelSet<kNow, kNow, kLagging>(chip, n, frames, channels, now, late); break;
+      case 4: RenderChannelSet<kNow, kLate, kLate>(chip, n, frames, channels, now, late); break;
+      case 5: RenderChannelSet<kNow, kLate, kLagging>(chip, n, frames, channels, now, late); break;
+      default: RenderChannelSet<kLate, kLate, kLagging>(chip, n, frames, channels, now, late); break;
+    }
+  }
 }
 
 // The modulator of the bass drum, with its own feedback.
@@ -462,12 +509,25 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n) {
   BuildFrames(chip, n, frames);
   std::array<int32_t, kMaxRunSamples> now{};
   std::array<int32_t, kMaxRunSamples> late{};
-  RenderChannelGroup<0>(chip, n, frames, now.data(), late.data());
-  RenderChannelGroup<3>(chip, n, frames, now.data(), late.data());
+  // A channel whose two operators rest silent costs only the few steps that bring its
+  // phases and feedback history to the run's end; the others are rendered. A run that
+  // holds a CSM key pulse renders every channel.
+  const int melodic = chip.rhythm ? 6 : kChannelCount;
+  const bool skip_settled = !chip.options.always_per_sample &&
+                            (frames.csm_key[0] | frames.csm_key[1]) == 0;
+  std::array<int, kChannelCount> sounding{};
+  size_t sounding_count = 0;
+  for (int ch = 0; ch < melodic; ++ch) {
+    if (skip_settled && IsChannelSettled(chip, ch)) {
+      SkipSettledChannel(chip, ch, n);
+    } else {
+      sounding[sounding_count++] = ch;
+    }
+  }
+  RenderMelodicChannels(chip, n, frames, sounding.data(), sounding_count, now.data(), late.data());
   if (chip.rhythm) {
     RenderRhythmGroup(chip, n, frames, now.data(), late.data());
   } else {
-    RenderChannelGroup<6>(chip, n, frames, now.data(), late.data());
     chip.noise = JumpNoise(*chip.tables, chip.noise, static_cast<uint32_t>(n));
   }
   int32_t delayed = chip.delayed_sum;

@@ -135,6 +135,18 @@ void SkipRun(ChipState& chip, size_t count) {
 
 }  // namespace
 
+void SkipSettledChannel(ChipState& chip, int channel, size_t count) {
+  SlotLanes& lanes = chip.lanes;
+  const int m = ModulatorSlot(channel);
+  const int c = CarrierSlot(channel);
+  Slot& mod = chip.slots[m];
+  SetHistory(mod, FeedbackHistory(mod, lanes.phase[m], lanes.increment[m], count));
+  if (m == kHiHatSlot) chip.hh_previous_phase10 = Phase10At(lanes.phase[m], lanes.increment[m], count - 1);
+  const auto samples = static_cast<uint32_t>(count);
+  lanes.phase[m] = (lanes.phase[m] + samples * lanes.increment[m]) & kPhaseMask;
+  lanes.phase[c] = (lanes.phase[c] + samples * lanes.increment[c]) & kPhaseMask;
+}
+
 bool IsSettledSilent(const ChipState& chip) {
   // A CSM key pulse due now (for the top cymbal: one from the last sample) keys
   // operators on, and the carriers of channels 6-8 delayed from the last sample still
