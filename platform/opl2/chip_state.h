@@ -158,6 +158,18 @@ struct EnvelopeCounter {
     parity ^= 1;
   }
 
+  // `count` samples at once (fewer than 2^19): the counter moves on the samples that
+  // start at parity 1, every other one, and the last of those latches.
+  void Advance(size_t count) {
+    const uint32_t moves = static_cast<uint32_t>(parity ? (count + 1) / 2 : count / 2);
+    if (moves > 0) {
+      Step(moves - 1);
+      Latch();
+      Step(1);
+    }
+    parity ^= static_cast<uint32_t>(count & 1);
+  }
+
   bool operator==(const EnvelopeCounter&) const = default;
 };
 
@@ -234,6 +246,13 @@ inline void UpdateAttenuation8(ChipState& chip, int i) {
   const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
   const uint32_t sum = lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]);
   lanes.attenuation8[i] = static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+}
+
+// The tremolo attenuation at a position (0..209): a triangle 0, 1, ... 105 ... 1, deep
+// 0..26, shallow 0..6.
+inline uint16_t TremoloValue(bool deep, uint32_t position) {
+  const uint32_t triangle = position < 105 ? position : 210 - position;
+  return static_cast<uint16_t>(deep ? triangle >> 2 : triangle >> 4);
 }
 
 // The phase offset a modulator's feedback gives, from its last two outputs.

@@ -51,15 +51,7 @@ void StartCsmPulse(ChipState& chip) {
 
 void AdvanceCounters(ChipState& chip, size_t count) {
   if (count == 0) return;
-  // The envelope counter moves on the samples that start at parity 1: every other one.
-  EnvelopeCounter& eg = chip.eg;
-  const uint32_t moves = static_cast<uint32_t>(eg.parity ? (count + 1) / 2 : count / 2);
-  if (moves > 0) {
-    eg.Step(moves - 1);
-    eg.Latch();
-    eg.Step(1);
-  }
-  eg.parity ^= static_cast<uint32_t>(count & 1);
+  chip.eg.Advance(count);
 
   const uint64_t tremolo = chip.tremolo_sub + count;
   chip.tremolo_sub = static_cast<uint32_t>(tremolo % 64);

@@ -270,10 +270,9 @@ void UpdateIncrement(ChipState& chip, int s) {
 }
 
 void UpdateTremolo(ChipState& chip) {
-  // A triangle over the 210 positions: 0, 1, ... 105 ... 1; deep 0..26, shallow 0..6.
-  const uint32_t p = chip.tremolo_position;
-  const uint32_t triangle = p < 105 ? p : 210 - p;
-  chip.am_value = static_cast<uint16_t>(chip.am_deep ? triangle >> 2 : triangle >> 4);
+  const uint16_t value = TremoloValue(chip.am_deep, chip.tremolo_position);
+  if (value == chip.am_value) return;
+  chip.am_value = value;
   for (int i = 0; i < kSlotCount; ++i) UpdateAttenuation8(chip, i);
 }
 

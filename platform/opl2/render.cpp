@@ -32,8 +32,9 @@ constexpr int kCymbalSlot = CarrierSlot(8);
 static_assert(kCymbalSlot == kLaggingSlot);
 
 // Longest run; a sounding chip is looked at again after it, so that the rest of a block
-// after a note has died away takes the silent shortcut.
-constexpr size_t kMaxRunSamples = 64;
+// after a note has died away takes the silent shortcut, and a channel that has fallen
+// silent stops costing.
+constexpr size_t kMaxRunSamples = 256;
 constexpr uint32_t kTremoloStepSamples = 64;
 constexpr uint32_t kVibratoStepSamples = 1024;
 
@@ -46,17 +47,20 @@ struct Frame {
 
 // The shared counters over a run: entry 0 is the sample before the run (what the
 // lagging slot sees in the first one), entry k + 1 is sample k of the run.
+// When no envelope of the run can move (`quiet`), only entries 0, 1 and the last are
+// filled in.
 struct RunFrames {
   std::array<uint64_t, kMaxRunSamples + 1> due;       // Tables::envelope_due
   std::array<uint8_t, kMaxRunSamples + 1> state;      // envelope counter state
   std::array<uint8_t, kMaxRunSamples + 1> csm_key{};  // a key pulse only ever in 0 or 1
+  bool quiet = false;
 
   Frame At(const Tables& tables, size_t i) const {
     return Frame{tables.envelope_step[state[i]].data(), due[i], csm_key[i]};
   }
 };
 
-void BuildFrames(const ChipState& chip, size_t n, RunFrames& frames) {
+void BuildFrames(const ChipState& chip, size_t n, bool quiet, RunFrames& frames) {
   const Tables& tables = *chip.tables;
   auto set = [&](size_t i, int state, uint8_t csm_key) {
     frames.state[i] = static_cast<uint8_t>(state);
@@ -66,26 +70,55 @@ void BuildFrames(const ChipState& chip, size_t n, RunFrames& frames) {
   set(0, chip.previous_counter_state, chip.previous_csm_key);
   EnvelopeCounter eg = chip.eg;
   set(1, eg.State(), chip.csm_key);
+  frames.quiet = quiet;
+  if (quiet) {
+    eg.Advance(n - 1);
+    frames.state[n] = static_cast<uint8_t>(eg.State());
+    return;
+  }
   for (size_t k = 1; k < n; ++k) {
     eg.Advance();
     set(k + 1, eg.State(), 0);
   }
 }
 
-// The samples to render in one run: up to the next tremolo or vibrato step (the lagging
-// slot's vibrato steps a sample after the others'), and up to the timer overflow that
-// gives a CSM key pulse. A sample with a key pulse, and one in which the lagging slot
-// still sees the tremolo value from before a step, is a run of its own.
-size_t RunLength(const ChipState& chip, size_t count) {
-  if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.previous_am_value != chip.am_value) {
-    return 1;
+// Whether an envelope of these slots may move within the run: a rate that steps at
+// all, or a look needed regardless.
+bool EnvelopesMayMove(const ChipState& chip, int first, int last) {
+  uint32_t busy = 0;
+  for (int i = first; i < last; ++i) busy |= chip.lanes.current_rate[i] | chip.lanes.attention[i];
+  return busy != 0;
+}
+
+// Samples until the tremolo value next changes, or `limit` if that is later: the
+// tremolo position steps every 64 samples, but its value only every few positions.
+size_t SamplesToTremoloChange(const ChipState& chip, size_t limit) {
+  size_t samples = kTremoloStepSamples - chip.tremolo_sub;
+  for (uint32_t p = chip.tremolo_position + 1; samples < limit; ++p) {
+    if (TremoloValue(chip.am_deep, p % 210) != chip.am_value) break;
+    samples += kTremoloStepSamples;
   }
-  size_t n = std::min<size_t>({count, kMaxRunSamples, kTremoloStepSamples - chip.tremolo_sub});
+  return std::min(samples, limit);
+}
+
+// The samples to render in one run: up to the next change of the tremolo value and,
+// where a slot has vibrato, the next vibrato step (the lagging slot's steps a sample
+// after the others'), and up to the timer overflow that gives a CSM key pulse. A sample
+// with a key pulse, and one in which the lagging slot still sees the tremolo value from
+// before a step (and has tremolo), is a run of its own.
+size_t RunLength(const ChipState& chip, size_t count) {
+  const bool lagging_tremolo =
+      chip.previous_am_value != chip.am_value && chip.lanes.am_mask[kLaggingSlot] != 0;
+  if ((chip.csm_key | chip.previous_csm_key) != 0 || lagging_tremolo) return 1;
+  size_t n = SamplesToTremoloChange(chip, std::min(count, kMaxRunSamples));
   const uint32_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
   const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
                                  : into_step == 0                  ? 1
                                                   : kVibratoStepSamples + 1 - into_step;
-  n = std::min<size_t>({n, kVibratoStepSamples - into_step, to_lagging_step});
+  bool vibrato = false;
+  for (int i = 0; i < kSlotCount; ++i) vibrato |= chip.slots[i].vibrato && i != kLaggingSlot;
+  const size_t to_step = vibrato ? kVibratoStepSamples - into_step : n;
+  n = std::min<size_t>({n, to_step, to_lagging_step});
   if (CsmPulsesDue(chip)) {
     // Up to the sample before the overflow, whose pulse begins the next run.
     n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip) - 1));
@@ -198,7 +231,10 @@ struct ChannelRun {
   uint32_t car_increment;
   int32_t prev1;  // the modulator's last two outputs
   int32_t prev2;
-  int32_t feedback_multiplier;
+  // The feedback (prev1 + prev2) >> (9 - FB), masked to 0 for FB 0: the same as
+  // Feedback's multiply and shift, a shorter way round the feedback loop.
+  uint32_t feedback_shift;
+  int32_t feedback_mask;
   int32_t mod_connection;   // all ones when CON sends the modulator to the sum
   int32_t modulation_mask;  // all ones when the carrier takes the modulator's output
   const uint16_t* mod_wave;
@@ -223,7 +259,9 @@ ChannelRun LoadChannel(const ChipState& chip, int channel, const RunFrames& fram
   ch.car_increment = lanes.increment[c];
   ch.prev1 = mod.out_prev1;
   ch.prev2 = mod.out_prev2;
-  ch.feedback_multiplier = mod.feedback_multiplier;
+  const auto multiplier = static_cast<uint32_t>(mod.feedback_multiplier);
+  ch.feedback_shift = multiplier == 0 ? 0 : 16 - static_cast<uint32_t>(std::countr_zero(multiplier));
+  ch.feedback_mask = multiplier == 0 ? 0 : -1;
   ch.mod_connection = mod.connection_mask;
   ch.modulation_mask = ~car.connection_mask;
   ch.mod_wave = mod.wave;
@@ -267,7 +305,7 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   const uint32_t car_phase10 = ch.car_phase >> 9;
   ch.mod_phase += ch.mod_increment;
   ch.car_phase += ch.car_increment;
-  const int32_t feedback = ((ch.prev1 + ch.prev2) * ch.feedback_multiplier) >> 16;
+  const int32_t feedback = ((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
   const int32_t mod_out = Output(tables, ch.mod_wave, mod_phase10 + static_cast<uint32_t>(feedback),
                                  ch.mod.attenuation8);
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
@@ -283,7 +321,7 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   } else {
     now_sum += car_out;
   }
-  ch.last_mod_phase10 = mod_phase10;
+  if constexpr (kKind == Kind::kLate) ch.last_mod_phase10 = mod_phase10;  // the hi-hat's slot
 
   // The envelopes, after the outputs. The lagging carrier runs on the counters of the
   // sample before.
@@ -303,6 +341,7 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
 template <size_t kCount>
 inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n,
                                  const std::array<ChannelRun, kCount>& runs, bool lagging) {
+  if (frames.quiet) return n;
   uint64_t attention = frames.csm_key[0] | frames.csm_key[1];
   uint64_t same_rates = 0;
   for (const ChannelRun& ch : runs) {
@@ -323,12 +362,39 @@ inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n,
   return k;
 }
 
+// A sum of the outputs as the chip's output gives it: saturated to 16 bits, and as
+// the DAC receives it when `kDac` (DacOutput without its branch: the bits below the
+// exponent's cut, from the magnitude).
+template <bool kDac>
+inline int16_t MixOutput(int32_t sum) {
+  const int32_t sample = std::clamp(sum, -32768, 32767);
+  if constexpr (!kDac) return static_cast<int16_t>(sample);
+  const auto magnitude = static_cast<uint32_t>(sample ^ (sample >> 31));
+  const int lost_bits = std::bit_width(magnitude >> 9);
+  return static_cast<int16_t>(sample & static_cast<int32_t>(~0u << lost_bits));
+}
+
+// Where the channels of a set send their outputs: into the sums of the run, or, for the
+// last set of a run, straight out with the sums of the sets before.
+enum class Sink { kSums, kAccumulator, kDac };
+
+struct RunMix {
+  int32_t* now;    // per sample, what is heard in it
+  int32_t* late;   // per sample, what is heard in the next
+  int16_t* out;    // for the last set
+  int32_t delayed;  // heard in the run's first sample, from the sample before
+};
+
 // Up to three melodic channels over the run, side by side, so that their feedback
 // chains overlap. Between the samples in which an envelope may move, the samples take
 // no look at the envelopes at all.
-template <Kind... kKinds>
+template <Sink kSink, Kind... kKinds>
 void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
-                      int32_t* now, int32_t* late) {
+                      RunMix& mix) {
+  int32_t* now = mix.now;
+  int32_t* late = mix.late;
+  int16_t* out = mix.out;
+  int32_t delayed = mix.delayed;
   constexpr size_t kCount = sizeof...(kKinds);
   constexpr std::array<Kind, kCount> kKindList = {kKinds...};
   constexpr bool kLagging = kKindList[kCount - 1] == Kind::kLagging;
@@ -341,8 +407,13 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
       (RenderChannelSample<kKindList[I], kEnvelopes>(chip, runs[I], k, frames, now_sum, late_sum),
        ...);
     }(std::make_index_sequence<kCount>{});
-    now[k] += now_sum;
-    late[k] += late_sum;
+    if constexpr (kSink == Sink::kSums) {
+      now[k] += now_sum;
+      late[k] += late_sum;
+    } else {
+      out[k] = MixOutput<kSink == Sink::kDac>(now[k] + now_sum + delayed);
+      delayed = late[k] + late_sum;
+    }
   };
   size_t k = 0;
   while (k < n) {
@@ -353,41 +424,56 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
     ++k;
   }
   for (const ChannelRun& ch : runs) StoreChannel(chip, ch);
+  mix.delayed = delayed;
 }
 
-// The sounding melodic channels (rising), rendered three at a time.
+// The sounding melodic channels (rising), rendered three at a time; the last set
+// mixes into the output when `kSink` says so.
+// One set of one to three channels, by the kinds of its channels.
+template <Sink kSink>
+void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
+                        size_t count, RunMix& mix) {
+  using enum Kind;
+  const int a = static_cast<int>(KindOf(channels[0]));
+  if (count == 1) {
+    switch (KindOf(channels[0])) {
+      case kNow: RenderChannelSet<kSink, kNow>(chip, n, frames, channels, mix); break;
+      case kLate: RenderChannelSet<kSink, kLate>(chip, n, frames, channels, mix); break;
+      case kLagging: RenderChannelSet<kSink, kLagging>(chip, n, frames, channels, mix); break;
+    }
+    return;
+  }
+  const int b = static_cast<int>(KindOf(channels[1]));
+  if (count == 2) {
+    switch (a * 3 + b) {
+      case 0: RenderChannelSet<kSink, kNow, kNow>(chip, n, frames, channels, mix); break;
+      case 1: RenderChannelSet<kSink, kNow, kLate>(chip, n, frames, channels, mix); break;
+      case 2: RenderChannelSet<kSink, kNow, kLagging>(chip, n, frames, channels, mix); break;
+      case 4: RenderChannelSet<kSink, kLate, kLate>(chip, n, frames, channels, mix); break;
+      default: RenderChannelSet<kSink, kLate, kLagging>(chip, n, frames, channels, mix); break;
+    }
+    return;
+  }
+  const int c = static_cast<int>(KindOf(channels[2]));
+  switch (a * 9 + b * 3 + c) {
+    case 0: RenderChannelSet<kSink, kNow, kNow, kNow>(chip, n, frames, channels, mix); break;
+    case 1: RenderChannelSet<kSink, kNow, kNow, kLate>(chip, n, frames, channels, mix); break;
+    case 2: RenderChannelSet<kSink, kNow, kNow, kLagging>(chip, n, frames, channels, mix); break;
+    case 4: RenderChannelSet<kSink, kNow, kLate, kLate>(chip, n, frames, channels, mix); break;
+    case 5: RenderChannelSet<kSink, kNow, kLate, kLagging>(chip, n, frames, channels, mix); break;
+    default: RenderChannelSet<kSink, kLate, kLate, kLagging>(chip, n, frames, channels, mix); break;
+  }
+}
+
+template <Sink kLastSink>
 void RenderMelodicChannels(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
-                           size_t count, int32_t* now, int32_t* late) {
+                           size_t count, RunMix& mix) {
   using enum Kind;
   for (; count > 0; channels += 3, count -= std::min<size_t>(count, 3)) {
-    const int a = static_cast<int>(KindOf(channels[0]));
-    if (count == 1) {
-      switch (KindOf(channels[0])) {
-        case kNow: RenderChannelSet<kNow>(chip, n, frames, channels, now, late); break;
-        case kLate: RenderChannelSet<kLate>(chip, n, frames, channels, now, late); break;
-        case kLagging: RenderChannelSet<kLagging>(chip, n, frames, channels, now, late); break;
-      }
-      return;
-    }
-    const int b = static_cast<int>(KindOf(channels[1]));
-    if (count == 2) {
-      switch (a * 3 + b) {
-        case 0: RenderChannelSet<kNow, kNow>(chip, n, frames, channels, now, late); break;
-        case 1: RenderChannelSet<kNow, kLate>(chip, n, frames, channels, now, late); break;
-        case 2: RenderChannelSet<kNow, kLagging>(chip, n, frames, channels, now, late); break;
-        case 4: RenderChannelSet<kLate, kLate>(chip, n, frames, channels, now, late); break;
-        default: RenderChannelSet<kLate, kLagging>(chip, n, frames, channels, now, late); break;
-      }
-      return;
-    }
-    const int c = static_cast<int>(KindOf(channels[2]));
-    switch (a * 9 + b * 3 + c) {
-      case 0: RenderChannelSet<kNow, kNow, kNow>(chip, n, frames, channels, now, late); break;
-      case 1: RenderChannelSet<kNow, kNow, kLate>(chip, n, frames, channels, now, late); break;
-      case 2: RenderChannelSet<kNow, kNow, kLagging>(chip, n, frames, channels, now, late); break;
-      case 4: RenderChannelSet<kNow, kLate, kLate>(chip, n, frames, channels, now, late); break;
-      case 5: RenderChannelSet<kNow, kLate, kLagging>(chip, n, frames, channels, now, late); break;
-      default: RenderChannelSet<kLate, kLate, kLagging>(chip, n, frames, channels, now, late); break;
+    if (count > 3) {
+      RenderChannelSetOf<Sink::kSums>(chip, n, frames, channels, 3, mix);
+    } else {
+      RenderChannelSetOf<kLastSink>(chip, n, frames, channels, count, mix);
     }
   }
 }
@@ -487,8 +573,8 @@ void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32
     // The noise register steps once per slot; never all zero once running.
     chip.noise = StepNoise(chip.noise);
 
-    if (((frames.due[k + 1] & rates) | (frames.due[k] & lagging_rate) | attention |
-         frames.csm_key[k + 1] | frames.csm_key[k]) != 0) {
+    if (!frames.quiet && ((frames.due[k + 1] & rates) | (frames.due[k] & lagging_rate) | attention |
+                          frames.csm_key[k + 1] | frames.csm_key[k]) != 0) {
       const Frame frame = frames.At(tables, k + 1);
       const Frame lagging_frame = frames.At(tables, k);
       for (int i = kFirst; i < kSlotCount; ++i) {
@@ -505,38 +591,45 @@ void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32
 // the counters moved on.
 template <bool kDac>
 void RenderRun(ChipState& chip, int16_t* out, size_t n) {
-  RunFrames frames;
-  BuildFrames(chip, n, frames);
   std::array<int32_t, kMaxRunSamples> now{};
   std::array<int32_t, kMaxRunSamples> late{};
   // A channel whose two operators rest silent costs only the few steps that bring its
   // phases and feedback history to the run's end; the others are rendered. A run that
   // holds a CSM key pulse renders every channel.
   const int melodic = chip.rhythm ? 6 : kChannelCount;
-  const bool skip_settled = !chip.options.always_per_sample &&
-                            (frames.csm_key[0] | frames.csm_key[1]) == 0;
+  const bool pulse = (chip.csm_key | chip.previous_csm_key) != 0;
+  const bool skip = !chip.options.always_per_sample && !pulse;
   std::array<int, kChannelCount> sounding{};
   size_t sounding_count = 0;
+  bool envelopes = pulse || (chip.rhythm && EnvelopesMayMove(chip, ModulatorSlot(6), kSlotCount));
   for (int ch = 0; ch < melodic; ++ch) {
-    if (skip_settled && IsChannelSettled(chip, ch)) {
+    if (skip && IsChannelSettled(chip, ch)) {
       SkipSettledChannel(chip, ch, n);
     } else {
       sounding[sounding_count++] = ch;
+      envelopes = envelopes || EnvelopesMayMove(chip, ModulatorSlot(ch), ModulatorSlot(ch) + 1) ||
+                  EnvelopesMayMove(chip, CarrierSlot(ch), CarrierSlot(ch) + 1);
     }
   }
-  RenderMelodicChannels(chip, n, frames, sounding.data(), sounding_count, now.data(), late.data());
-  if (chip.rhythm) {
-    RenderRhythmGroup(chip, n, frames, now.data(), late.data());
+  // Held notes at rest need no envelope counter states but the last.
+  RunFrames frames;
+  BuildFrames(chip, n, !envelopes, frames);
+  RunMix mix{now.data(), late.data(), out, chip.delayed_sum};
+  if (chip.rhythm || sounding_count == 0) {
+    RenderMelodicChannels<Sink::kSums>(chip, n, frames, sounding.data(), sounding_count, mix);
+    if (chip.rhythm) RenderRhythmGroup(chip, n, frames, now.data(), late.data());
+    int32_t delayed = chip.delayed_sum;
+    for (size_t k = 0; k < n; ++k) {
+      out[k] = MixOutput<kDac>(now[k] + delayed);
+      delayed = late[k];
+    }
+    chip.delayed_sum = delayed;
   } else {
-    chip.noise = JumpNoise(*chip.tables, chip.noise, static_cast<uint32_t>(n));
+    // The last set of channels writes the output as it goes.
+    RenderMelodicChannels<kDac ? Sink::kDac : Sink::kAccumulator>(
+        chip, n, frames, sounding.data(), sounding_count, mix);
+    chip.delayed_sum = mix.delayed;
   }
-  int32_t delayed = chip.delayed_sum;
-  for (size_t k = 0; k < n; ++k) {
-    const auto sample = static_cast<int16_t>(std::clamp(now[k] + delayed, -32768, 32767));
-    out[k] = kDac ? DacOutput(sample) : sample;
-    delayed = late[k];
-  }
-  chip.delayed_sum = delayed;
 
   // What the lagging slot will see of the run's last sample.
   chip.previous_counter_state = frames.state[n];
@@ -573,24 +666,41 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
 }
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
+  // Outside rhythm mode nothing reads the noise register within these samples, so the
+  // melodic runs leave it behind and it is moved on in one jump where it is read: by
+  // the rhythm voices, the silent shortcut, and the caller.
+  uint32_t noise_behind = 0;
+  auto catch_up_noise = [&] {
+    chip.noise = JumpNoise(*chip.tables, chip.noise, noise_behind);
+    noise_behind = 0;
+  };
+  constexpr uint32_t kMostNoiseBehind = 1u << (kNoiseJumps - 1);
   while (count > 0) {
     StartCsmPulse(chip);
     size_t run = 0;
     if (!chip.options.always_per_sample && IsSettledSilent(chip)) {
+      catch_up_noise();
       run = SkipSilence(chip, count);
       std::fill_n(out, run, int16_t{0});
       chip.skipped_sample_count += run;
     } else {
       run = RunLength(chip, count);
+      if (chip.rhythm) {
+        catch_up_noise();
+      } else {
+        noise_behind += static_cast<uint32_t>(run);
+      }
       if (dac) {
         RenderRun<true>(chip, out, run);
       } else {
         RenderRun<false>(chip, out, run);
       }
+      if (noise_behind >= kMostNoiseBehind) catch_up_noise();
     }
     out += run;
     count -= run;
   }
+  catch_up_noise();
 }
 
 }  // namespace wavelorn::opl2::detail
