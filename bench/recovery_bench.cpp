@@ -12,6 +12,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/host/recovery_store.h"
 #include "song/hsc_file.h"
+#include "tracker/shell/commands.h"
 #include "tracker/shell/recovery.h"
 #include "tracker/tracker.h"
 
@@ -38,11 +39,12 @@ void BM_LookAtTheSongAfterAKey(benchmark::State& state) {
   platform::InstallRecoveryOnSignals(store);
   host.platform.recovery = &store;
   auto tracker = std::make_unique<Tracker>(host.platform);
+  shell::ConnectServices(*tracker);
   FillAllPatterns(tracker->song);
   int note = 0;
   for (auto _ : state) {
     tracker->song.Patterns[7][0] = static_cast<uint8_t>(++note % 96);  // the key's change
-    shell::NoteKey(tracker->recovery);
+    ++tracker->keys.KeysRead;
     shell::RecoveryIdle(*tracker);
   }
   platform::RemoveRecoveryOnSignals();

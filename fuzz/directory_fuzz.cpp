@@ -18,6 +18,7 @@
 #include "platform/headless/headless_platform.h"
 #include "tracker/selector/directory.h"
 #include "tracker/selector/file_selector.h"
+#include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
 #include "tracker/tracker.h"
 
@@ -128,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto host = std::make_unique<platform::HeadlessPlatform>();
   host->platform.files = &files;
   auto tracker = std::make_unique<Tracker>(host->platform);
+  shell::ConnectServices(*tracker);
   for (size_t i = 0; i < key_count; ++i)
     host->keyboard.Key(kKeys[data[1 + entry_bytes + i] % kKeys.size()]);
 

@@ -32,6 +32,7 @@ constexpr double kTick = 1.0 / platform::kTimerTicksPerSecond;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto host = std::make_unique<platform::HeadlessPlatform>();
   auto tracker = std::make_unique<Tracker>(host->platform);
+  shell::ConnectServices(*tracker);
   shell::PrepareKeyTexts(*tracker);
   shell::Initialise(*tracker);
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int tick = 0; tick < kTicks; ++tick) {
     host->opl.writes.clear();
     if (play.CurrentRow >= 0 && (fast_forward_rows >> (play.CurrentRow & 63) & 1) && tick % 7 == 0)
-      shell::FastForwardKey(*tracker);
+      screen::FastForwardKey(*tracker);
     shell::PollPlayback(*tracker);
     fuzz::Check(play.CurrentRow >= -1 && play.CurrentRow <= 63, "the row is one of 64");
     fuzz::Check(play.SequencePosition >= 0 && play.SequencePosition <= song::kOrderListLength,

@@ -9,14 +9,15 @@
 #include "platform/platform.h"
 #include "song/bank.h"
 #include "song/song.h"
+#include "tracker/error_trap.h"
 #include "tracker/instruments/instrument_editors_state.h"
-#include "tracker/instruments/naming.h"
+#include "tracker/instruments/naming_state.h"
 #include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_editor_state.h"
 #include "tracker/screen/keyboard_state.h"
+#include "tracker/screen/services.h"
 #include "tracker/selector/selector_state.h"
-#include "tracker/shell/errors.h"
-#include "tracker/shell/recovery.h"
+#include "tracker/shell/recovery_state.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback_state.h"
 
@@ -78,6 +79,8 @@ struct Tracker {
   patterns::EditHistory history;  // what Ctrl+Z and Ctrl+Y take back and do again
   patterns::ChordEntry chord;     // MIDI notes played together
   shell::RecoveryState recovery;
+  // The shell's procedures the layers below it call (filled by shell::ConnectServices).
+  screen::Services services;
 };
 
 }  // namespace wavelorn

@@ -61,16 +61,16 @@ void RecordingOplPort::WriteRegister(uint8_t reg, uint8_t value) {
 }
 
 namespace keys {
-std::string Extended(uint8_t scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
-std::string Ctrl(char letter) { return std::string(1, static_cast<char>((letter & 0x1F))); }
-const std::string kF1 = Extended(59), kF2 = Extended(60), kF3 = Extended(61), kF4 = Extended(62),
-                  kF5 = Extended(63), kF8 = Extended(66), kF9 = Extended(67), kF12 = Extended(134);
-const std::string kHome = Extended(71), kUp = Extended(72), kPgUp = Extended(73),
-                  kLeft = Extended(75), kRight = Extended(77), kEnd = Extended(79),
-                  kDown = Extended(80), kPgDn = Extended(81), kIns = Extended(82),
-                  kDel = Extended(83);
+std::string Extended(uint8_t scan_code) { return ExtendedKey(scan_code); }
+std::string Ctrl(char letter) { return std::string(1, CtrlKey(letter)); }
+std::string Alt(char letter) { return ExtendedKey(AltLetterScan(letter)); }
+const std::string kF1 = Extended(kScanF1), kF2 = Extended(kScanF2), kF3 = Extended(kScanF3),
+                  kF4 = Extended(kScanF4), kF5 = Extended(kScanF5), kF8 = Extended(kScanF8),
+                  kF9 = Extended(kScanF9), kF12 = Extended(kScanF12);
+const std::string kHome = Extended(kScanHome), kUp = Extended(kScanUp), kPgUp = Extended(kScanPgUp),
+                  kLeft = Extended(kScanLeft), kRight = Extended(kScanRight),
+                  kEnd = Extended(kScanEnd), kDown = Extended(kScanDown),
+                  kPgDn = Extended(kScanPgDn), kIns = Extended(kScanIns), kDel = Extended(kScanDel);
 }  // namespace keys
 
 HeadlessPlatform::HeadlessPlatform() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/platform.h"
 
 namespace wavelorn::platform {
@@ -101,11 +102,12 @@ class HeadlessDisplay : public Display {
 // Standard keys as the keyboard delivers them.
 namespace keys {
 std::string Extended(uint8_t scan_code);
-inline const std::string kEnter = "\r";
-inline const std::string kEsc = "\x1b";
-inline const std::string kBackspace = "\b";
-inline const std::string kTab = "\t";
+inline const std::string kEnter(1, kEnterKey);
+inline const std::string kEsc(1, kEscKey);
+inline const std::string kBackspace(1, kBackspaceKey);
+inline const std::string kTab(1, kTabKey);
 std::string Ctrl(char letter);
+std::string Alt(char letter);  // Alt with a letter key
 extern const std::string kF1, kF2, kF3, kF4, kF5, kF8, kF9, kF12;
 extern const std::string kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel;
 }  // namespace keys

@@ -3,31 +3,7 @@
 // sequence decoder (key_sequences.h) finds the keys and modifiers in what the terminal
 // sends; this turns those into the program's key codes and the BIOS shift flags.
 //
-// Extended keys are code 0 followed by the scan code:
-//
-// | key        | plain | Shift | Ctrl | Alt |
-// |------------|-------|-------|------|-----|
-// | F1-F10     | 59-68 | 84-93 | 94-103 | 104-113 |
-// | F11, F12   | 133, 134 | 135, 136 | 137, 138 | 139, 140 |
-// | Home       | 71 | 71 | 119 | 151 |
-// | Up         | 72 | 72 | 141 | 152 |
-// | PgUp       | 73 | 73 | 132 | 153 |
-// | Left       | 75 | 75 | 115 | 155 |
-// | keypad 5   | 76 | 76 | 143 | -   |
-// | Right      | 77 | 77 | 116 | 157 |
-// | End        | 79 | 79 | 117 | 159 |
-// | Down       | 80 | 80 | 145 | 160 |
-// | PgDn       | 81 | 81 | 118 | 161 |
-// | Ins        | 82 | 82 | 146 | 162 |
-// | Del        | 83 | 83 | 147 | 163 |
-// | Tab        | char 9 | 15 | 148 | 165 |
-// | Enter      | char 13 | char 13 | char 10 | 28 |
-// | Backspace  | char 8 | char 8 | char 127 | 14 |
-//
-// Alt with a letter gives the letter key's scan code (Q 16 ... P 25, A 30 ... L 38,
-// Z 44 ... M 50); Alt with 1-9, 0, "-", "=" gives 120-131; Alt with "[", "]", ";",
-// "'", "`", "\", ",", ".", "/" gives the enhanced keyboard's 26, 27, 39, 40, 41, 43,
-// 51, 52, 53.
+// The codes are those of the table in platform/pc_keys.h.
 
 #include <cstdint>
 #include <optional>

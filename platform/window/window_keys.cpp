@@ -9,6 +9,7 @@
 
 #include "platform/host_names.h"
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 
 namespace wavelorn::platform {
 namespace {
@@ -73,20 +74,18 @@ DecodedKey Character(char character, uint8_t flags) {
 
 // Ctrl with a printable key: the control characters of the PC keyboard.
 std::optional<DecodedKey> ControlCharacter(char plain, uint8_t flags) {
-  if (plain >= 'a' && plain <= 'z') return Character(static_cast<char>(plain - 'a' + 1), flags);
+  if (plain >= 'a' && plain <= 'z') return Character(CtrlKey(plain), flags);
   switch (plain) {
     case '[':
-      return Character(27, flags);
     case '\\':
-      return Character(28, flags);
     case ']':
-      return Character(29, flags);
+      return Character(CtrlKey(plain), flags);
     case '6':
-      return Character(30, flags);
+      return Character(CtrlKey('^'), flags);
     case '-':
-      return Character(31, flags);
+      return Character(CtrlKey('_'), flags);
     case '2':
-      return DecodedKey{std::string(1, '\0') + '\x03', flags};
+      return DecodedKey{ExtendedKey(kScanCtrlAt), flags};
     default:
       return std::nullopt;
   }
@@ -222,7 +221,7 @@ std::optional<DecodedKey> TranslateKey(int sdl_scancode, uint16_t sdl_modifiers)
 
   switch (sdl_scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return Character(27, flags);
+      return Character(kEscKey, flags);
     case SDL_SCANCODE_KP_DIVIDE:
       return Character('/', flags);
     case SDL_SCANCODE_KP_MULTIPLY:

@@ -12,7 +12,7 @@
 //   Backspace, and Ctrl or Alt combinations stay physical as in note mode, so the
 //   program's command keys are where they always are.
 //
-// Extended keys follow the table of platform/terminal/key_codes.h.
+// Extended keys follow the table of platform/pc_keys.h.
 //
 // The numeric keypad works as the PC's: with Num Lock on (or Shift held with Num Lock
 // off) it types digits and "."; otherwise it gives Home, Up, PgUp ... Ins, Del. That is

@@ -8,15 +8,13 @@
 #include "song/bank.h"
 #include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
-#include "tracker/instruments/naming.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/errors.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::song::commands {
+using screen::InstallHandler;
+using screen::RaiseError;
 using shell::ErrorHandler;
-using shell::InstallHandler;
-using shell::RaiseError;
 
 namespace {
 
@@ -49,7 +47,7 @@ void LoadBank(Tracker& tracker) {
   }
   if (bytes.empty()) return;
   song::ReadBankFile(tracker.bank, bytes);
-  instruments::NameInstruments(tracker);
+  screen::NameInstruments(tracker);
 }
 
 // A library that cannot be written is reported and the program goes on: ending it

@@ -6,11 +6,9 @@
 #include "song/commands/file_messages.h"
 #include "song/converter_link.h"
 #include "song/hsc_file.h"
-#include "tracker/instruments/naming.h"
 #include "tracker/screen/screen.h"
+#include "tracker/screen/services.h"
 #include "tracker/selector/file_selector.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/recovery.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -81,18 +79,18 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
   }
 
   patterns::ResetPatternView(tracker.pattern_editor);
-  patterns::ForgetEdits(tracker);  // the old song's steps would write into the new one
+  screen::ForgetEdits(tracker);  // the old song's steps would write into the new one
   song::Song& song = tracker.song;
   song.CurrentFileName = name;
   song::ReadSongFile(song, contents);
   if (imported) song.FormatDescription = song::kDfmDescription;
   sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
-  instruments::NameInstruments(tracker);
-  shell::MarkSongClean(tracker);
+  screen::NameInstruments(tracker);
+  screen::MarkSongClean(tracker);
   if (tracker.playback.IsPlaying) {
-    shell::StopSong(tracker);
-    shell::PlaySong(tracker);
+    screen::StopSong(tracker);
+    screen::PlaySong(tracker);
   }
 }
 

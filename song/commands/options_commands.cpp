@@ -6,11 +6,10 @@
 #include "platform/text_conversions.h"
 #include "song/commands/commands.h"
 #include "song/commands/song_dialogs.h"
-#include "tracker/instruments/naming.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/recovery.h"
+#include "tracker/screen/services.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -100,7 +99,7 @@ void NewSong(Tracker& tracker) {
     SilenceAndStop(tracker);
     song::ClearPatterns(tracker.song);
     for (int p = 0; p < song::kSequenceLength; ++p) tracker.song.OrderList[p] = 0;
-    patterns::ForgetEdits(tracker);  // Ctrl+Z must not bring the old song back
+    screen::ForgetEdits(tracker);  // Ctrl+Z must not bring the old song back
   }
   screen::PrintCoded(tracker, 24, 57, std::string("|A4") + erase);
   screen::PrintCoded(tracker, 25, 23, "|C4Remove instruments? (Y/N)");
@@ -108,10 +107,10 @@ void NewSong(Tracker& tracker) {
   if (remove) {
     SilenceAndStop(tracker);
     song::ClearInstruments(tracker.song);
-    instruments::NameInstruments(tracker);
+    screen::NameInstruments(tracker);
   }
   // A song made new has no unsaved changes to keep.
-  if (erase == 'Y' || remove) shell::MarkSongClean(tracker);
+  if (erase == 'Y' || remove) screen::MarkSongClean(tracker);
   screen::CopyPage(tracker, screen::kMessageSavePage, 0);
 }
 

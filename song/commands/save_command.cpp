@@ -12,16 +12,13 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/errors.h"
-#include "tracker/shell/recovery.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::song::commands {
+using screen::InstallHandler;
+using screen::RaiseError;
 using shell::ErrorHandler;
-using shell::InstallHandler;
-using shell::RaiseError;
 using enum platform::ErrorNumber;
 
 namespace {
@@ -54,7 +51,7 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
     }
     // Only a key that is no answer lets the song go on here: an answer closes the
     // question at once, as WaitKey hands its key back.
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
   }
 }
 
@@ -105,13 +102,13 @@ void Save(Tracker& tracker) {
 
   if (files->Status(host_name).size_bytes != 0 && !ConfirmOverwrite(tracker, host_name)) return;
 
-  int error = song::WriteSongFile(tracker.song, *file, [&] { shell::PollPlayback(tracker); });
+  int error = song::WriteSongFile(tracker.song, *file, [&] { screen::PollPlayback(tracker); });
   if (error == 0) error = file->Commit();
   if (error != 0) {
     ReportWriteFailure(tracker, error);
     return;
   }
-  shell::MarkSongClean(tracker);
+  screen::MarkSongClean(tracker);
   DrawMessage(tracker, 32, 30, "Save complete.");
   screen::WaitKey(tracker);
 }

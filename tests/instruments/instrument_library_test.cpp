@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/instruments/instrument_script.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/instruments/naming.h"
+#include "tracker/screen/right_aligned.h"
 
 namespace wavelorn::testing {
 namespace {
 
 using namespace platform::keys;
-const std::string kAltD = Extended(32);
-const std::string kAltE = Extended(18);
+const std::string kAltD = Alt('D');
+const std::string kAltE = Alt('E');
 
 // Line r (1-30) of the list: number and name.
 std::string Line(Session& s, int r) { return s.host.TextAt(14 + r, 30, 19); }
@@ -35,7 +36,7 @@ void ExpectTheMenuBack(Session& s, const std::vector<std::string>& menu) {
   EXPECT_EQ(changed, s.host.Dump(16, 16) + s.host.Dump(19, 19));
   EXPECT_EQ(s.host.BackgroundAt(19, 26), 1);
 }
-std::string Entry(int n) { return patterns::RightAligned(n, 3) + " " + LibraryName(n); }
+std::string Entry(int n) { return screen::RightAligned(n, 3) + " " + LibraryName(n); }
 
 TEST(InstrumentLibrary, AnEmptyLibrarySaysSoAndReturns) {
   LibrarySession s(-1);  // none on disk: start-up leaves an empty one

@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/instruments/instrument_script.h"
+#include "tracker/instruments/naming.h"
 
 namespace wavelorn::testing {
 namespace {
 
 using namespace platform::keys;
-const std::string kAltL = Extended(38);
-const std::string kAltS = Extended(31);
-const std::string kAltR = Extended(19);
+const std::string kAltL = Alt('L');
+const std::string kAltS = Alt('S');
+const std::string kAltR = Alt('R');
 
 struct Place {
   int row;

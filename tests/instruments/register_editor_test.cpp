@@ -11,7 +11,7 @@ namespace wavelorn::testing {
 namespace {
 
 using namespace platform::keys;
-const std::string kAltR = Extended(19);
+const std::string kAltR = Alt('R');
 
 // Row of parameter k.
 int RowOf(int k) { return 11 + k; }

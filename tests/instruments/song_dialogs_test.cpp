@@ -9,6 +9,7 @@
 
 #include "song/hsc_file.h"
 #include "tests/instruments/instrument_script.h"
+#include "tracker/instruments/naming.h"
 #include "tracker/screen/screen.h"
 
 namespace wavelorn::testing {

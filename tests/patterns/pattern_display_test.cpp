@@ -7,8 +7,8 @@
 
 #include "tests/patterns/editor_script.h"
 #include "tests/support/song_cells.h"
-#include "tracker/patterns/layouts.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/layouts.h"
 #include "tracker/screen/screen.h"
 
 namespace wavelorn::testing {
@@ -17,7 +17,7 @@ namespace {
 struct Display : ::testing::Test {
   Display() {
     s.StartUp();
-    patterns::DrawScreenLayout(s.tracker, 1);
+    screen::DrawScreenLayout(s.tracker, 1);
   }
   void SetCell(int pattern, int row, int channel, int note, int effect) {
     testing::SetCell(s.tracker.song, pattern, row, channel, note, effect);

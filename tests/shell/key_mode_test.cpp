@@ -35,9 +35,9 @@ struct Case {
 };
 
 TEST(KeyModes, EachLoopReadsItsKeysInItsMode) {
-  const std::string kAltE = Extended(18);
-  const std::string kAltL = Extended(38);
-  const std::string kAltS = Extended(31);
+  const std::string kAltE = Alt('E');
+  const std::string kAltL = Alt('L');
+  const std::string kAltS = Alt('S');
   const Case cases[] = {
       {"the pattern editor and its order column take notes",
        {{kF2, T},

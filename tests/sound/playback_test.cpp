@@ -239,7 +239,7 @@ TEST_F(Engine, FastForwardRunsThePatternSilently) {
   Cell(0, 10, 1, 0, 0xC8);  // instrument volume still runs
   Cell(0, 20, 1, 0, 0xF0);  // so do tempo changes
   Cell(1, 0, 0, 1, 0);
-  shell::FastForwardKey(s.tracker);
+  screen::FastForwardKey(s.tracker);
   const auto rows = PlayRows(2);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (Writes{{0x44, 32}})) << "one tick ran the whole pattern, sounding nothing";

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "tracker/shell/commands.h"
+#include "tracker/shell/errors.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::testing {
@@ -15,6 +17,8 @@ struct Session {
   platform::HeadlessPlatform host;
   Tracker tracker{host.platform};
   std::optional<int> exit_code;  // set when the program ended
+
+  Session() { shell::ConnectServices(tracker); }
 
   platform::HeadlessKeyboard& keys() { return host.keyboard; }
   std::vector<platform::OplWrite>& writes() { return host.opl.writes; }

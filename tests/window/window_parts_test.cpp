@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 #include "platform/window/text_frame.h"
 #include "platform/window/vga_font.h"
 #include "platform/window/window_keys.h"
@@ -111,7 +112,7 @@ TEST(WindowFont, ReadsPsf2FontsAndTheirUnicodeTable) {
   std::filesystem::remove(path);
 }
 
-std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string Ext(int scan) { return platform::ExtendedKey(static_cast<uint8_t>(scan)); }
 
 TEST(WindowKeys, PhysicalKeysTypeAsOnAUsPcKeyboard) {
   struct Case {

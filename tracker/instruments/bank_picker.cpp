@@ -4,10 +4,10 @@
 #include <string>
 
 #include "tracker/instruments/key_note.h"
-#include "tracker/patterns/editor_keys.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
 #include "tracker/tracker.h"
 
@@ -42,7 +42,7 @@ void DrawLine(Tracker& tracker, int line, int foreground, int background) {
   const int entry = tracker.instrument_editors.BankPickerTop + line;
   screen::SetColours(tracker, foreground, background);
   screen::PrintAt(tracker, kFrameRow + line, kFrameColumn + 1,
-                  patterns::RightAligned(entry, 3) + " " + NameOf(tracker.bank, entry) + " ");
+                  screen::RightAligned(entry, 3) + " " + NameOf(tracker.bank, entry) + " ");
 }
 
 void DrawLines(Tracker& tracker) {

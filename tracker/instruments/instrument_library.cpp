@@ -6,15 +6,16 @@
 #include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
 #include "tracker/instruments/key_note.h"
+#include "tracker/instruments/naming.h"
 #include "tracker/instruments/register_editor.h"
-#include "tracker/patterns/editor_keys.h"
-#include "tracker/patterns/layouts.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/layouts.h"
 #include "tracker/screen/midi_notes.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
@@ -78,10 +79,10 @@ struct Browser {
       const int entry = state.LibraryTop + r;
       screen::SetColours(tracker, 15, 0);
       screen::PrintAt(tracker, kFirstLineRow - 1 + r, kNumberColumn,
-                      patterns::RightAligned(entry, 3) + " ");
+                      screen::RightAligned(entry, 3) + " ");
       screen::SetColours(tracker, 11, 0);
       screen::PrintAt(tracker, kFirstLineRow - 1 + r, kNameColumn, NameOf(bank, entry));
-      shell::PollPlayback(tracker);
+      screen::PollPlayback(tracker);
     }
     DrawHighlight();
   }
@@ -161,7 +162,7 @@ struct Browser {
 // The command a key leaves the browser for, 0 for none: the function keys of the
 // other editors and of loading a song.
 int LeaveCommandFor(const std::string& key) {
-  const int command = patterns::LeaveCommandFor(key);
+  const int command = screen::LeaveCommandFor(key);
   return command == kInstrumentLibraryCommand ? 0 : command;
 }
 
@@ -170,12 +171,12 @@ int LeaveCommandFor(const std::string& key) {
 void InstrumentLibrary(Tracker& tracker) {
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
-  patterns::DrawScreenLayout(tracker, kLibraryLayout);
+  screen::DrawScreenLayout(tracker, kLibraryLayout);
   if (tracker.bank.BankCount == 0) {
     screen::SetColours(tracker, kEmptyMessageColour, 0);
     screen::PrintAt(tracker, 16, 2, "There are no instruments in the bank file!!");
     screen::WaitKey(tracker);
-    patterns::CloseEditor(tracker, 0);
+    screen::CloseEditor(tracker, 0);
     return;
   }
   Browser browser(tracker);
@@ -213,7 +214,7 @@ void InstrumentLibrary(Tracker& tracker) {
       PlayOrStopKey(tracker, browser.notes, key);
     }
   }
-  patterns::CloseEditor(tracker, leave_for);
+  screen::CloseEditor(tracker, leave_for);
 }
 
 }  // namespace wavelorn::instruments

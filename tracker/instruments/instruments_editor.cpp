@@ -5,15 +5,16 @@
 #include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
 #include "tracker/instruments/key_note.h"
+#include "tracker/instruments/naming.h"
 #include "tracker/instruments/register_editor.h"
-#include "tracker/patterns/editor_keys.h"
-#include "tracker/patterns/layouts.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/layouts.h"
 #include "tracker/screen/midi_notes.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
@@ -64,11 +65,11 @@ void DrawMarkerAndName(Tracker& tracker, int instrument) {
 
 void DrawList(Tracker& tracker) {
   for (int c = 0; c < kPerColumn; ++c) {
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
     screen::SetColours(tracker, 3, 0);
     screen::PrintAt(tracker, kFirstListRow + c, 20,
-                    patterns::RightAligned(c, 2) + std::string(25, ' ') +
-                        patterns::RightAligned(c + kPerColumn, 2));
+                    screen::RightAligned(c, 2) + std::string(25, ' ') +
+                        screen::RightAligned(c + kPerColumn, 2));
     DrawMarkerAndName(tracker, c);
     DrawMarkerAndName(tracker, c + kPerColumn);
   }
@@ -101,7 +102,7 @@ struct Editor {
     DrawHighlight();
   }
   void DrawWholeScreen() {
-    patterns::DrawScreenLayout(tracker, kInstrumentsEditorLayout);
+    screen::DrawScreenLayout(tracker, kInstrumentsEditorLayout);
     DrawList(tracker);
     notes.ReloadPending = true;
     DrawHighlight();
@@ -192,7 +193,7 @@ void InstrumentsEditor(Tracker& tracker) {
       editor.DrawHighlight();
     } else if (IsCharacterKey(key, kEscKey)) {
       break;
-    } else if (const int command = patterns::LeaveCommandFor(key);
+    } else if (const int command = screen::LeaveCommandFor(key);
                command != 0 && command != kInstrumentsEditorCommand) {
       leave_for = command;
       break;
@@ -207,7 +208,7 @@ void InstrumentsEditor(Tracker& tracker) {
       PlayOrStopKey(tracker, editor.notes, key);
     }
   }
-  patterns::CloseEditor(tracker, leave_for);
+  screen::CloseEditor(tracker, leave_for);
 }
 
 }  // namespace wavelorn::instruments

@@ -4,8 +4,7 @@
 
 #include "tracker/screen/keys.h"
 #include "tracker/screen/midi_notes.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -16,26 +15,20 @@ constexpr int kKeysPerOctave = 12;
 constexpr int kKeyNoteChannels = 3;  // the notes take turns on channels 0-2
 constexpr int kLoadedChannels = 4;   // the instrument goes to channels 0-3
 constexpr int kSoundBytes = 11;      // byte 12 is a fine tune, never sent
-// The operators' sustain-level/release-rate registers (0x80-0x95 without the two
-// addresses no operator has) and the channels' key-on registers.
-constexpr int kFirstReleaseRegister = 0x80;
-constexpr int kLastReleaseRegister = 0x95;
 constexpr int kFastestRelease = 0xFF;
-constexpr int kChannels = 9;
-
-bool IsOperatorRegister(int reg) { return (reg & 0x07) < 6; }
 
 // What stopping the song must do before the editor sounds its own instrument: every
 // song note released at the quickest rate and keyed off, the status line blanked. The
 // full chip reset the stop command does would put hundreds of writes ahead of the note
 // and delay it audibly; these 27 writes leave the same silence.
 void StopSongQuickly(Tracker& tracker) {
-  for (int reg = kFirstReleaseRegister; reg <= kLastReleaseRegister; ++reg)
-    if (IsOperatorRegister(reg)) sound::WriteOplRegister(tracker.opl(), reg, kFastestRelease);
-  for (int c = 0; c < kChannels; ++c)
-    sound::WriteOplRegister(tracker.opl(), sound::kKeyOnBlockRegister + c, 0);
+  namespace regs = platform::opl;
+  for (const int offset : regs::kOperatorOffsets)
+    sound::WriteOplRegister(tracker.opl(), regs::kSustainReleaseGroup + offset, kFastestRelease);
+  for (int c = 0; c < regs::kChannelCount; ++c)
+    sound::WriteOplRegister(tracker.opl(), regs::kKeyOnBlockGroup + c, 0);
   tracker.playback.IsPlaying = 0;
-  shell::BlankStatusLine(tracker, 0);
+  screen::BlankStatusLine(tracker, 0);
 }
 
 }  // namespace
@@ -64,7 +57,7 @@ bool ChangeOctave(Tracker& tracker, const std::string& key) {
 }
 
 bool PlayOrStopKey(Tracker& tracker, KeyNoteState& state, const std::string& key) {
-  if (!shell::PlayOrStopKey(tracker, key)) return false;
+  if (!screen::PlayOrStopKey(tracker, key)) return false;
   if (screen::IsExtendedKey(key, screen::kScanF8)) state.ReloadPending = true;
   return true;
 }

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "tracker/instruments/key_note.h"
-#include "tracker/patterns/editor_keys.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/midi_notes.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::instruments {
@@ -130,10 +130,10 @@ void Rebuild(Tracker& tracker, const Values& values, song::Instrument& instrumen
   song::Instrument built{};
   for (int byte = 1; byte <= song::kInstrumentBytes; ++byte) {
     built[static_cast<size_t>(byte - 1)] = BuildByte(values, byte);
-    if (byte == 1 || byte == 8) shell::PollPlayback(tracker);
+    if (byte == 1 || byte == 8) screen::PollPlayback(tracker);
   }
   for (size_t i = 0; i < built.size(); ++i) {
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
     instrument[i] = built[i];
   }
 }
@@ -154,7 +154,7 @@ void DrawValue(Tracker& tracker, const Values& values, int k) {
   const Parameter& p = ParameterOf(k);
   screen::SetColours(tracker, p.colour, 0);
   const std::string text = p.kind == Kind::kSwitch ? (values[k] == 1 ? "ON " : "OFF")
-                                                   : patterns::RightAligned(values[k], 3);
+                                                   : screen::RightAligned(values[k], 3);
   screen::PrintAt(tracker, kFirstRow + k, kValueColumn, text);
 }
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "tracker/patterns/edit_history.h"
-#include "tracker/patterns/editor_keys.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/patterns/pattern_editor.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
@@ -42,7 +42,7 @@ void RedrawEntry(Tracker& tracker, const OrderCursor& cursor) {
   const int entry = CurrentEntry(tracker, cursor);
   screen::SetColours(tracker, 7, 4);
   screen::PrintAt(tracker, kFirstOrderRow + cursor.line, 77,
-                  entry == song::kEndOfSequence ? "---" : RightAligned(entry, 3));
+                  entry == song::kEndOfSequence ? "---" : screen::RightAligned(entry, 3));
 }
 
 // An entry that names no pattern becomes the end marker once the cursor leaves it.
@@ -125,11 +125,11 @@ int ActOnOrderKey(Tracker& tracker, OrderCursor& cursor, const std::string& key)
              IsCharacterKey(key, kTabKey)) {
     LeaveEntry(tracker, cursor);
     return 0;
-  } else if (const int command = LeaveCommandFor(key); command != 0) {
+  } else if (const int command = screen::LeaveCommandFor(key); command != 0) {
     LeaveEntry(tracker, cursor);
     return command;
   } else {
-    shell::PlayOrStopKey(tracker, key);
+    screen::PlayOrStopKey(tracker, key);
   }
   return kStay;
 }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "song/effects.h"
-#include "tracker/patterns/right_aligned.h"
 #include "tracker/screen/keyboard.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
@@ -143,10 +143,10 @@ void DrawCell(Tracker& tracker, int channel, int line) {
 void DrawPatternRows(Tracker& tracker) {
   const PatternEditorState& editor = tracker.pattern_editor;
   for (int line = 0; line < kVisibleLines; ++line) {
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
     SetColours(tracker, 7, 0);
     screen::PrintAt(tracker, kFirstPatternRow + line, 6,
-                    RightAligned(editor.PatternScroll + line, 2));
+                    screen::RightAligned(editor.PatternScroll + line, 2));
     for (int channel = 0; channel < song::kChannelCount; ++channel)
       DrawCell(tracker, channel, line);
   }
@@ -171,10 +171,10 @@ void DrawOrderColumn(Tracker& tracker) {
     const int position = tracker.pattern_editor.OrderScroll + line;
     if (names_no_pattern(order[position])) order[position] = song::kEndOfSequence;
     tracker.screen().SetCursorVisible(false);
-    screen::PrintAt(tracker, kFirstPatternRow + line, 74, RightAligned(position, 2));
+    screen::PrintAt(tracker, kFirstPatternRow + line, 74, screen::RightAligned(position, 2));
     screen::PrintAt(
         tracker, kFirstPatternRow + line, 77,
-        order[position] < song::kPatternCount ? RightAligned(order[position], 3) : "---");
+        order[position] < song::kPatternCount ? screen::RightAligned(order[position], 3) : "---");
   }
   for (int16_t& entry : std::span(order).first(song::kSequenceLength))
     if (names_no_pattern(entry)) entry = song::kEndOfSequence;

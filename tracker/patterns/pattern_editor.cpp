@@ -4,15 +4,14 @@
 
 #include "platform/keyboard.h"
 #include "tracker/patterns/edit_history.h"
-#include "tracker/patterns/editor_keys.h"
-#include "tracker/patterns/layouts.h"
 #include "tracker/patterns/pattern_display.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/layouts.h"
 #include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
@@ -157,7 +156,7 @@ void EditRows(Tracker& tracker, RowEdit edit, bool all_channels) {
       for (int row = cursor_row; row < kLastRow; ++row) CopyCell(pattern, row + 1, row, c);
       ClearCell(pattern, kLastRow, c);
     }
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
   }
   DrawPatternRows(tracker);
 }
@@ -215,7 +214,7 @@ bool EffectDigitKey(const Tracker& tracker, const KeyPress& press) {
   return HexDigitValue(tracker, press.key) >= 0 && tracker.pattern_editor.CursorField == 1;
 }
 bool LeaveCommandKey(const Tracker&, const KeyPress& press) {
-  const int command = LeaveCommandFor(press.key);
+  const int command = screen::LeaveCommandFor(press.key);
   return command != 0 && command != kPatternEditorCommand;
 }
 
@@ -347,7 +346,7 @@ Next PlayMidiNote(Tracker& tracker, const KeyPress& press, int&) {
   return Next::kPass;
 }
 Next LeaveForCommand(Tracker&, const KeyPress& press, int& leave_for) {
-  leave_for = LeaveCommandFor(press.key);
+  leave_for = screen::LeaveCommandFor(press.key);
   return Next::kDone;
 }
 
@@ -393,14 +392,14 @@ Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_f
   const KeyPress press{key, shift};
   for (const KeyBinding& binding : kPatternModeKeys)
     if (binding.matches(tracker, press)) return binding.act(tracker, press, leave_for);
-  shell::PlayOrStopKey(tracker, key);
+  screen::PlayOrStopKey(tracker, key);
   return Next::kPass;
 }
 
 // One pass of the pattern mode: a loop with a text cursor, so it polls before it reads
 // (see screen::NextKey).
 Next PatternPass(Tracker& tracker, int& leave_for) {
-  shell::PollPlayback(tracker);
+  screen::PollPlayback(tracker);
   ShowCursor(tracker);
   std::string key = screen::PollKey(tracker);
   // Only ordinary keys are upper-cased: the scan code of an extended key stays as it
@@ -428,7 +427,7 @@ void PatternEditor(Tracker& tracker) {
   // The order column included: its digits, "+" and "-" are where they are either way.
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
-  DrawScreenLayout(tracker, kPatternEditorLayout);
+  screen::DrawScreenLayout(tracker, kPatternEditorLayout);
   DrawOrderColumn(tracker);
   DrawPatternRows(tracker);
   if (tracker.CurrentOctave == 0) tracker.CurrentOctave = kDefaultOctave;
@@ -450,7 +449,7 @@ void PatternEditor(Tracker& tracker) {
         break;
     }
   }
-  CloseEditor(tracker, leave_for);
+  screen::CloseEditor(tracker, leave_for);
 }
 
 }  // namespace wavelorn::patterns

@@ -4,13 +4,13 @@
 
 #include "platform/text_conversions.h"
 #include "tracker/patterns/edit_history.h"
-#include "tracker/patterns/editor_keys.h"
-#include "tracker/patterns/layouts.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/editor_keys.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/layouts.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::patterns {
@@ -45,8 +45,8 @@ void DrawList(Tracker& tracker) {
   screen::SetColours(tracker, 7, 0);
   for (int line = 0; line < kColumnLength; ++line) {
     tracker.screen().SetCursorVisible(false);
-    screen::PrintAt(tracker, 18 + line, 35, RightAligned(order[line], 3));
-    screen::PrintAt(tracker, 18 + line, 63, RightAligned(order[line + kColumnLength], 3));
+    screen::PrintAt(tracker, 18 + line, 35, screen::RightAligned(order[line], 3));
+    screen::PrintAt(tracker, 18 + line, 63, screen::RightAligned(order[line + kColumnLength], 3));
   }
 }
 
@@ -58,7 +58,7 @@ void DrawHighlight(Tracker& tracker, int position, bool on) {
     screen::SetColours(tracker, 7, 0);
   }
   screen::PrintAt(tracker, place.row, place.column,
-                  RightAligned(tracker.song.OrderList[position], 3) + " ");
+                  screen::RightAligned(tracker.song.OrderList[position], 3) + " ");
 }
 
 void EditPosition(Tracker& tracker, int position) {
@@ -92,7 +92,7 @@ int PatternNumberFromText(const std::string& text) {
 void SequenceEditor(Tracker& tracker) {
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
-  DrawScreenLayout(tracker, kSequenceEditorLayout);
+  screen::DrawScreenLayout(tracker, kSequenceEditorLayout);
   int selected = 0;
   DrawList(tracker);
   DrawHighlight(tracker, selected, true);
@@ -139,17 +139,17 @@ void SequenceEditor(Tracker& tracker) {
       DeletePosition(tracker, selected);
       changed();
     } else if (IsCharacterKey(key, '+')) {
-      shell::FastForwardKey(tracker);
-    } else if (const int command = LeaveCommandFor(key);
+      screen::FastForwardKey(tracker);
+    } else if (const int command = screen::LeaveCommandFor(key);
                command != 0 && command != kSequenceEditorCommand) {
       leave_for = command;
       break;
     } else {
-      shell::PlayOrStopKey(tracker, key);
+      screen::PlayOrStopKey(tracker, key);
     }
     RecordOrderEdit(tracker, mark);
   }
-  CloseEditor(tracker, leave_for);
+  screen::CloseEditor(tracker, leave_for);
 }
 
 }  // namespace wavelorn::patterns

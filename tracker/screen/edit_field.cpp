@@ -8,7 +8,7 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::screen {
@@ -124,7 +124,7 @@ void EditField(Tracker& tracker, int row, int column, int width, int foreground,
   };
   redraw();
   for (;;) {
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
     place_cursor();
     const std::string key = PollKey(tracker);
     if (IsCharacterKey(key, kEscKey)) {

@@ -6,8 +6,8 @@
 #include "tracker/screen/keys.h"
 #include "tracker/screen/midi_notes.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/recovery.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
+#include "tracker/sound/playback.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::screen {
@@ -31,7 +31,7 @@ KeyModeScope::~KeyModeScope() {
 
 std::string ReadKeyNoWait(Tracker& tracker) {
   std::string key = tracker.platform.keyboard->ReadKey();
-  if (!key.empty()) shell::NoteKey(tracker.recovery);
+  if (!key.empty()) ++tracker.keys.KeysRead;
   return key;
 }
 
@@ -40,7 +40,7 @@ void IdleWait(Tracker& tracker) {
   if (tracker.playback.IsPlaying)
     wait_s = std::min(wait_s, sound::SecondsUntilRowDue(tracker.engine()));
   // An idle moment: the time to keep a changed song safe.
-  shell::RecoveryIdle(tracker);
+  screen::RecoveryIdle(tracker);
   tracker.platform.keyboard->WaitForKey(wait_s);
 }
 
@@ -55,7 +55,7 @@ std::string PollKey(Tracker& tracker) {
 
 std::string NextKey(Tracker& tracker) {
   std::string key = PollKey(tracker);
-  shell::PollPlayback(tracker);
+  screen::PollPlayback(tracker);
   return key;
 }
 
@@ -65,7 +65,7 @@ void WaitKey(Tracker& tracker) {
     tracker.keys.LastKey = UpperCase(PollKey(tracker));
     // "Press a key" means a key: a note played on a MIDI keyboard does not answer it.
     if (!tracker.keys.LastKey.empty() && !IsMidiNoteKey(tracker.keys.LastKey)) return;
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
   }
 }
 

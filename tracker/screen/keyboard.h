@@ -37,7 +37,7 @@ std::string PollKey(Tracker& tracker);
 // Sleeps as PollKey does when it finds no key.
 void IdleWait(Tracker& tracker);
 
-// Every key loop polls the song (shell::PollPlayback) once a pass, and does it next to
+// Every key loop polls the song (screen::PollPlayback) once a pass, and does it next to
 // its key read so that the row falling due while the loop sleeps in PollKey is played
 // as soon as the loop wakes. Loops without a text cursor read first and poll straight
 // after, before they act on the key: NextKey does both. The loops that show a text

@@ -1,5 +1,6 @@
 #include "tracker/screen/midi_notes.h"
 
+#include "platform/pc_keys.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::screen {
@@ -13,11 +14,11 @@ constexpr int kNamedNotes = 96;
 }  // namespace
 
 std::string MidiNoteKey(int note_byte) {
-  return std::string{'\0', kMidiMarker, static_cast<char>(note_byte)};
+  return std::string{platform::kExtendedPrefix, kMidiMarker, static_cast<char>(note_byte)};
 }
 
 bool IsMidiNoteKey(const std::string& key) {
-  return key.size() == 3 && key[0] == '\0' && key[1] == kMidiMarker;
+  return key.size() == 3 && key[0] == platform::kExtendedPrefix && key[1] == kMidiMarker;
 }
 
 std::optional<int> MidiNoteByte(const std::string& key) {

@@ -4,7 +4,7 @@
 
 #include "platform/host_names.h"
 #include "tracker/screen/keyboard.h"
-#include "tracker/shell/status_line.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::selector {
@@ -91,7 +91,7 @@ void ReadDirectory(Tracker& tracker, std::string pattern, std::string filter) {
     } else if (PassesFilter(entry.name, filter)) {
       append(state.FileList, state.FileFullNames, state.FileCount, entry.name);
     }
-    shell::PollPlayback(tracker);
+    screen::PollPlayback(tracker);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/text_conversions.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/errors.h"
+#include "tracker/screen/services.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::selector {
@@ -44,7 +44,7 @@ void DetectDrives(Tracker& tracker) {
   SelectorState& state = tracker.selector;
   tracker.screen().SetMode(25);
   const FloppyDrives floppies = ReadFloppyTypes(tracker);
-  shell::InstallHandler(tracker, shell::ErrorHandler::kSilentResume);
+  screen::InstallHandler(tracker, shell::ErrorHandler::kSilentResume);
 
   state.DrivePaths.fill({});
   state.DriveList.fill({});

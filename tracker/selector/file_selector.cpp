@@ -6,8 +6,8 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
+#include "tracker/screen/services.h"
 #include "tracker/selector/directory.h"
-#include "tracker/shell/commands.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::selector {
@@ -320,7 +320,7 @@ bool Select(Dialog& dialog, std::string& result) {
         tracker.menu.PendingCommand = command;
         return false;
       } else {
-        shell::PlayOrStopKey(tracker, key);
+        screen::PlayOrStopKey(tracker, key);
       }
     }
   }

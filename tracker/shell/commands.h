@@ -14,10 +14,9 @@ void RunCommand(Tracker& tracker, int command);
 
 void PlaySong(Tracker& tracker);
 void StopSong(Tracker& tracker);
-void FastForwardKey(Tracker& tracker);
-// What F5 and F8 do in the editors and dialogs: F5 starts the song unless it plays
-// already; F8 stops it. True when the key was one of the two.
-bool PlayOrStopKey(Tracker& tracker, const std::string& key);
 void QuitCommand(Tracker& tracker);
+// Gives the layers below the shell the shell's procedures they call (screen::Services).
+// Every tracker is connected before it runs anything.
+void ConnectServices(Tracker& tracker);
 
 }  // namespace wavelorn::shell

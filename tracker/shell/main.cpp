@@ -19,6 +19,7 @@
 #include "platform/text_screen.h"
 #include "platform/window/window_front_end.h"
 #include "song/bank_tool/bank_command_line.h"
+#include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
 #include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
@@ -135,6 +136,7 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
   host.recovery = &recovery;
 
   tracker = std::make_unique<Tracker>(host);
+  shell::ConnectServices(*tracker);
   int exit_code = 0;
   std::string last_words;
   try {

@@ -12,6 +12,7 @@
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
+#include "tracker/shell/errors.h"
 #include "tracker/shell/startup.h"
 #include "tracker/shell/status_line.h"
 #include "tracker/sound/opl.h"
@@ -101,7 +102,7 @@ int ChooseCommand(Tracker& tracker) {
         ++menu.MenuItem;
         break;
       }
-      if (IsCharacterKey(key, '+')) FastForwardKey(tracker);
+      if (IsCharacterKey(key, '+')) screen::FastForwardKey(tracker);
       if (const int command = CommandForKey(tracker, key)) return command;
     }
   }
@@ -197,19 +198,5 @@ void StopSong(Tracker& tracker) {
   sound::StopPlayback(tracker.engine());
   BlankStatusLine(tracker, 0);
 }
-
-bool PlayOrStopKey(Tracker& tracker, const std::string& key) {
-  if (IsExtendedKey(key, kScanF5)) {
-    if (!tracker.playback.IsPlaying) PlaySong(tracker);
-    return true;
-  }
-  if (IsExtendedKey(key, kScanF8)) {
-    StopSong(tracker);
-    return true;
-  }
-  return false;
-}
-
-void FastForwardKey(Tracker& tracker) { sound::StartFastForward(tracker.engine()); }
 
 }  // namespace wavelorn::shell

@@ -70,7 +70,7 @@ void MarkSongClean(Tracker& tracker) {
   recovery.clean_hash = HashOf(SongImage(tracker.song));
   recovery.changed = false;
   recovery.changed_s = 0;
-  recovery.keys_checked = recovery.keys_seen;
+  recovery.keys_checked = tracker.keys.KeysRead;
   if (tracker.platform.recovery != nullptr) Keep(tracker, {}, recovery.clean_hash);
 }
 
@@ -88,14 +88,14 @@ void RecoveryIdle(Tracker& tracker) {
 
   const bool copy_due = recovery.changed && recovery.changed_s >= kCopyEveryS;
   const bool look_due =
-      recovery.keys_checked != recovery.keys_seen || recovery.since_look_s >= kLookEveryS;
+      recovery.keys_checked != tracker.keys.KeysRead || recovery.since_look_s >= kLookEveryS;
   if (!look_due && !copy_due) return;
   if (copy_due && tracker.playback.IsPlaying &&
       sound::SecondsUntilRowDue(tracker.engine()) < kQuietBeforeRowS)
     return;  // the next quiet moment
   const std::vector<uint8_t> image = SongImage(tracker.song);
   const uint64_t hash = HashOf(image);
-  recovery.keys_checked = recovery.keys_seen;
+  recovery.keys_checked = tracker.keys.KeysRead;
   recovery.since_look_s = 0;
   recovery.changed = hash != recovery.clean_hash;
   if (!recovery.changed) recovery.changed_s = 0;

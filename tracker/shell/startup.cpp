@@ -3,8 +3,8 @@
 #include <array>
 
 #include "song/commands/commands.h"
-#include "tracker/patterns/layouts.h"
 #include "tracker/screen/keys.h"
+#include "tracker/screen/layouts.h"
 #include "tracker/screen/screen.h"
 #include "tracker/selector/drives.h"
 #include "tracker/shell/commands.h"
@@ -70,7 +70,7 @@ void Initialise(Tracker& tracker) {
   tracker.song.SongTitle = "Untitled";
   // The song as it starts is no work of the musician's, even if start-up fails later on.
   MarkSongClean(tracker);
-  patterns::DrawScreenLayout(tracker, 0);
+  screen::DrawScreenLayout(tracker, 0);
   BuildNoteNameTable(tracker);
   tracker.texts.PianoKeyMap = std::string("Q2W3ER5T6Y7UI9O0P[=]") + '\b' + '\\';
   tracker.texts.HexDigits = "0123456789ABCDEF";
@@ -81,7 +81,7 @@ void Initialise(Tracker& tracker) {
 
 void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.BlankLine = std::string(80, ' ');
-  tracker.texts.ExtendedPrefix = std::string(1, '\0');
+  tracker.texts.ExtendedPrefix = std::string(1, platform::kExtendedPrefix);
   tracker.texts.UpKey = screen::ExtendedKey(screen::kScanUp);
   tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
@@ -89,7 +89,7 @@ void PrepareKeyTexts(Tracker& tracker) {
 void ProgramEntry(Tracker& tracker) {
   PrepareKeyTexts(tracker);
   Initialise(tracker);
-  patterns::DrawScreenLayout(tracker, 0);
+  screen::DrawScreenLayout(tracker, 0);
   tracker.menu.MenuItem = 1;
   MainMenu(tracker);
 }

@@ -1,7 +1,6 @@
 #include "tracker/sound/opl.h"
 
 #include <array>
-#include <cmath>
 
 namespace wavelorn::sound {
 namespace {
@@ -27,23 +26,35 @@ void WriteOplRegisters3(platform::OplPort& opl, int reg1, int value1, int reg2, 
   WriteOplRegister(opl, reg3, value3);
 }
 
+namespace {
+
+void WriteRange(platform::OplPort& opl, int first, int last, int value) {
+  for (int reg = first; reg <= last; ++reg) WriteOplRegister(opl, reg, value);
+}
+void WriteChannelGroup(platform::OplPort& opl, int group, int value) {
+  WriteRange(opl, group, group + regs::kChannelCount - 1, value);
+}
+
+}  // namespace
+
 void ResetChip(platform::OplPort& opl, int stages) {
-  if (stages & kZeroAllRegisters) {
-    for (int reg = 0x00; reg <= 0xFF; ++reg) WriteOplRegister(opl, reg, 0);
-  }
+  if (stages & kZeroAllRegisters) WriteRange(opl, regs::kFirstRegister, regs::kLastRegister, 0);
   if (stages & kSilenceChannels) {
-    for (int reg = 0xA0; reg <= 0xA8; ++reg) WriteOplRegister(opl, reg, 0);
-    for (int reg = 0xB0; reg <= 0xB8; ++reg) WriteOplRegister(opl, reg, 0);
-    for (int reg = 0xC0; reg <= 0xC8; ++reg) WriteOplRegister(opl, reg, 0x20);
+    WriteChannelGroup(opl, regs::kFNumberLowGroup, 0);
+    WriteChannelGroup(opl, regs::kKeyOnBlockGroup, 0);
+    WriteChannelGroup(opl, regs::kFeedbackConnectionGroup, regs::kFeedbackConnectionQuiet);
   }
   if (stages & kQuietOperators) {
-    for (int reg = 0x00; reg <= 0xFF; ++reg) WriteOplRegister(opl, reg, 0);
-    WriteOplRegister(opl, 0x01, 0);
-    for (int reg = 0xB0; reg <= 0xB8; ++reg) WriteOplRegister(opl, reg, 0);
+    WriteRange(opl, regs::kFirstRegister, regs::kLastRegister, 0);
+    WriteOplRegister(opl, regs::kTestRegister, 0);
+    WriteChannelGroup(opl, regs::kKeyOnBlockGroup, 0);
     // Sustain level and release rate at their slowest-to-sound values: every
-    // operator that is keyed off stays silent.
-    for (int reg = 0x80; reg <= 0x8D; ++reg) WriteOplRegister(opl, reg, 0xFF);
-    for (int reg = 0x90; reg <= 0x95; ++reg) WriteOplRegister(opl, reg, 0xFF);
+    // operator that is keyed off stays silent. The first run covers channels 0-5 with
+    // the two unused offsets between their triples, the second channels 6-8.
+    WriteRange(opl, regs::kSustainReleaseGroup + regs::ModulatorOffset(0),
+               regs::kSustainReleaseGroup + regs::CarrierOffset(5), 0xFF);
+    WriteRange(opl, regs::kSustainReleaseGroup + regs::ModulatorOffset(6),
+               regs::kSustainReleaseGroup + regs::CarrierOffset(8), 0xFF);
   }
 }
 
@@ -58,13 +69,24 @@ void FillFNumberTable(PlaybackState& playback) {
 void FillChannelRegisterMap(PlaybackState& playback) {
   // Offsets of each entry from the channel's first operator; the feedback/connection
   // register is per channel instead.
+  constexpr int kCarrier = regs::kCarrierAfterModulator;
   static constexpr std::array<int, kRegisterMapEntries> kOperatorRegisters = {
-      0x23, 0x20, 0x43, 0x40, 0x63, 0x60, 0x83, 0x80, 0, 0xE3, 0xE0};
-  for (int channel = 0; channel <= 8; ++channel) {
-    const int first_operator = 8 * static_cast<int>(std::floor(channel / 3.0)) + channel % 3;
+      regs::kCharacterGroup + kCarrier,
+      regs::kCharacterGroup,
+      regs::kLevelGroup + kCarrier,
+      regs::kLevelGroup,
+      regs::kAttackDecayGroup + kCarrier,
+      regs::kAttackDecayGroup,
+      regs::kSustainReleaseGroup + kCarrier,
+      regs::kSustainReleaseGroup,
+      0,
+      regs::kWaveformGroup + kCarrier,
+      regs::kWaveformGroup};
+  for (int channel = 0; channel < regs::kChannelCount; ++channel) {
+    const int first_operator = regs::ModulatorOffset(channel);
     for (int entry = 1; entry <= kRegisterMapEntries; ++entry) {
       const int reg = entry == kFeedbackConnectionEntry
-                          ? 0xC0 + channel
+                          ? regs::kFeedbackConnectionGroup + channel
                           : first_operator + kOperatorRegisters[entry - 1];
       playback.ChannelRegisterMap[kRegisterMapEntries * channel + entry] =
           static_cast<int16_t>(reg);
@@ -101,8 +123,8 @@ void PlayNote(const Engine& engine, int channel, int note) {
   const NoteSplit split = SplitNote(engine.playback, note);
   const int fnumber = state[kFNumberRow][split.semitone];
   state[kLastFNumberRow][channel] = static_cast<int16_t>(fnumber);
-  WriteOplRegisters3(engine.opl, kKeyOnBlockRegister + channel, 0, kFNumberLowRegister + channel,
-                     fnumber, kKeyOnBlockRegister + channel,
+  WriteOplRegisters3(engine.opl, regs::kKeyOnBlockGroup + channel, 0,
+                     regs::kFNumberLowGroup + channel, fnumber, regs::kKeyOnBlockGroup + channel,
                      KeyOnValue(state[kFNumberHighRow][split.semitone], split.block));
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/opl_port.h"
+#include "platform/opl_registers.h"
 #include "song/song.h"
 #include "tracker/sound/playback_state.h"
 
@@ -18,19 +19,17 @@ struct Engine {
   platform::Clock& clock;
 };
 
-// Per-channel registers (plus the channel 0-8) that start and stop notes.
-inline constexpr int kFNumberLowRegister = 0xA0;
-inline constexpr int kKeyOnBlockRegister = 0xB0;  // F-number bits 8-9, block in 2-4, key-on
-inline constexpr int kKeyOnBit = 0x20;
+namespace regs = platform::opl;
+
 // The value of the key-on/block register for F-number high bits and a block.
 constexpr int KeyOnValue(int fnumber_high, int block) {
-  return fnumber_high + 4 * block + kKeyOnBit;
+  return fnumber_high + 4 * block + regs::kKeyOnBit;
 }
 
 // Stages of ResetChip, run in this order for the bits that are set.
 enum ResetStage {
-  kZeroAllRegisters = 1,  // every register 0x00-0xFF to 0
-  kSilenceChannels = 2,   // F-numbers and key-on bits to 0, 0xC0-0xC8 to 0x20
+  kZeroAllRegisters = 1,  // every register to 0
+  kSilenceChannels = 2,   // F-numbers and key-on bits to 0, feedback/connection to 0x20
   kQuietOperators = 4,    // every register to 0 again, then slowest sustain and release
   kResetAllStages = kZeroAllRegisters | kSilenceChannels | kQuietOperators,
 };

@@ -138,7 +138,7 @@ void PlayCell(const Engine& engine, int c) {
   int16_t& last_fnumber = state[kLastFNumberRow][c];
   // Blocks above 9 are the note codes that name no note (pause among them).
   if (semitone == 0 || (split.block > 9 && !play.FastForward)) {
-    if (slide != 0) WriteOplRegister(engine.opl, kFNumberLowRegister + c, last_fnumber - slide);
+    if (slide != 0) WriteOplRegister(engine.opl, regs::kFNumberLowGroup + c, last_fnumber - slide);
     return;
   }
   const int tune = song.InstrumentTable[instrument & 127][song::kFineTuneByte] / 16;
@@ -147,8 +147,8 @@ void PlayCell(const Engine& engine, int c) {
   if (play.FastForward) return;
   const int fnumber =
       fnumbers[semitone] + static_cast<int>(std::lround(1.6f * static_cast<float>(detune)));
-  WriteOplRegisters3(engine.opl, kKeyOnBlockRegister + c, 0, kFNumberLowRegister + c, fnumber,
-                     kKeyOnBlockRegister + c,
+  WriteOplRegisters3(engine.opl, regs::kKeyOnBlockGroup + c, 0, regs::kFNumberLowGroup + c, fnumber,
+                     regs::kKeyOnBlockGroup + c,
                      KeyOnValue(state[kFNumberHighRow][semitone], split.block));
 }
 
@@ -215,7 +215,7 @@ void StopPlayback(const Engine& engine) {
 
 void StartFastForward(const Engine& engine) {
   for (int c = 0; c < song::kChannelCount; ++c)
-    WriteOplRegister(engine.opl, kKeyOnBlockRegister + c, 0);
+    WriteOplRegister(engine.opl, regs::kKeyOnBlockGroup + c, 0);
   engine.playback.FastForward = 1;
 }
 

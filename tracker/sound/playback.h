@@ -1,6 +1,6 @@
 #pragma once
 // The polled playback engine: while a song plays, every key loop polls it once a pass
-// (shell::PollPlayback), and each PlaybackTick plays one row when its time has come. The
+// (screen::PollPlayback), and each PlaybackTick plays one row when its time has come. The
 // engine draws nothing: it tells its caller what the status line is to show.
 
 #include <optional>

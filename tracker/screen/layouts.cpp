@@ -1,20 +1,15 @@
-#include "tracker/patterns/layouts.h"
+#include "tracker/screen/layouts.h"
 
 #include <array>
 #include <string>
 
 #include "platform/cp437.h"
-#include "tracker/patterns/right_aligned.h"
+#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::patterns {
+namespace wavelorn::screen {
 namespace {
-
-using screen::Print;
-using screen::PrintAt;
-using screen::PrintCoded;
-using screen::SetColours;
 
 std::string Box(std::string_view utf8) { return platform::Utf8ToCp437(utf8); }
 
@@ -157,4 +152,4 @@ void DrawScreenLayout(Tracker& tracker, int mode) {
   }
 }
 
-}  // namespace wavelorn::patterns
+}  // namespace wavelorn::screen

@@ -1,11 +1,10 @@
-#include "tracker/patterns/editor_keys.h"
+#include "tracker/screen/editor_keys.h"
 
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
-#include "tracker/shell/commands.h"
 #include "tracker/tracker.h"
 
-namespace wavelorn::patterns {
+namespace wavelorn::screen {
 
 using namespace screen::keys;
 
@@ -24,4 +23,4 @@ void CloseEditor(Tracker& tracker, int leave_for) {
   if (leave_for != 0) tracker.menu.PendingCommand = leave_for;
 }
 
-}  // namespace wavelorn::patterns
+}  // namespace wavelorn::screen

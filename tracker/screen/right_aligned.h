@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace wavelorn::patterns {
+namespace wavelorn::screen {
 
 // A number with blanks in front to fill `width` columns; longer numbers are not cut.
 inline std::string RightAligned(int number, int width) {
@@ -10,4 +10,4 @@ inline std::string RightAligned(int number, int width) {
   return digits;
 }
 
-}  // namespace wavelorn::patterns
+}  // namespace wavelorn::screen

@@ -8,7 +8,7 @@ namespace wavelorn {
 struct Tracker;
 }
 
-namespace wavelorn::patterns {
+namespace wavelorn::screen {
 
 // The main-menu command a function key leaves an editor for: F1 the sequence editor,
 // F2 the pattern editor, F3 the instruments editor, F4 the library, F9, Ctrl+L and
@@ -19,4 +19,4 @@ int LeaveCommandFor(const std::string& key);
 // asked for another command (leave_for not 0), the menu is told to run it next.
 void CloseEditor(Tracker& tracker, int leave_for);
 
-}  // namespace wavelorn::patterns
+}  // namespace wavelorn::screen
