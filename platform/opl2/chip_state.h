@@ -186,6 +186,23 @@ struct Timer {
   bool operator==(const Timer&) const = default;
 };
 
+// A modulator's output by wave-table phase at one attenuation, for a channel whose
+// modulator holds its level through a run: one lookup instead of two on the way round
+// the feedback loop. Worked out from the state and kept while its wave and attenuation
+// stay; not part of the state itself, so it never makes two chips differ.
+struct ModulatorTables {
+  static constexpr uint32_t kNone = ~0u;
+  std::array<std::array<int16_t, 1024>, kChannelCount> output{};
+  std::array<const uint16_t*, kChannelCount> wave{};
+  std::array<uint32_t, kChannelCount> attenuation8 = [] {
+    std::array<uint32_t, kChannelCount> none{};
+    none.fill(kNone);
+    return none;
+  }();
+
+  bool operator==(const ModulatorTables&) const { return true; }
+};
+
 struct ChipState {
   ChipOptions options;
   const Tables* tables = nullptr;
@@ -227,6 +244,8 @@ struct ChipState {
   int32_t delayed_sum = 0;  // carriers of channels 6-8 from the previous sample
   uint64_t sample_count = 0;
   uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
+
+  ModulatorTables modulator_tables;
 
   BusQueue bus;
   // A write reaches some parts of the chip one or two samples after the others: these are

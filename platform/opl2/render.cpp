@@ -238,6 +238,7 @@ struct ChannelRun {
   int32_t mod_connection;   // all ones when CON sends the modulator to the sum
   int32_t modulation_mask;  // all ones when the carrier takes the modulator's output
   const uint16_t* mod_wave;
+  const int16_t* mod_table;  // when the modulator holds its level: ModulatorTables
   const uint16_t* car_wave;
   OperatorLevel mod;
   OperatorLevel car;
@@ -294,7 +295,7 @@ void StoreChannel(ChipState& chip, const ChannelRun& ch) {
 // Sample k of a run for one melodic channel. The carriers of channels 6-8 reach the
 // output one sample after everything else; the lagging carrier of channel 8 gets there
 // by computing the sample before, from its modulator's output of that sample.
-template <Kind kKind, bool kEnvelopes>
+template <Kind kKind, bool kEnvelopes, bool kModTable>
 inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const RunFrames& frames,
                                 int32_t& now_sum, int32_t& late_sum) {
   constexpr bool kLagging = kKind == Kind::kLagging;
@@ -306,8 +307,9 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   ch.mod_phase += ch.mod_increment;
   ch.car_phase += ch.car_increment;
   const int32_t feedback = ((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
-  const int32_t mod_out = Output(tables, ch.mod_wave, mod_phase10 + static_cast<uint32_t>(feedback),
-                                 ch.mod.attenuation8);
+  const uint32_t mod_at = mod_phase10 + static_cast<uint32_t>(feedback);
+  const int32_t mod_out = kModTable ? ch.mod_table[mod_at & 1023]
+                                    : Output(tables, ch.mod_wave, mod_at, ch.mod.attenuation8);
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
   const int32_t heard = kLagging ? ch.prev1 : mod_out;
   ch.prev2 = ch.prev1;
@@ -362,16 +364,51 @@ inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n,
   return k;
 }
 
+// Whether a slot's output stays at one attenuation through the run: its envelope at
+// rest (a held sustain, or no rate at all), no tremolo on it and no CSM key pulse.
+bool HoldsItsLevel(const ChipState& chip, int slot, const RunFrames& frames) {
+  const SlotLanes& lanes = chip.lanes;
+  return (lanes.current_rate[slot] | lanes.attention[slot] | lanes.am_mask[slot] |
+          frames.csm_key[0] | frames.csm_key[1]) == 0;
+}
+
+// The modulator's output by phase at its present wave and attenuation, worked out again
+// only when one of them has changed.
+const int16_t* ModulatorTable(ChipState& chip, int channel) {
+  const int m = ModulatorSlot(channel);
+  ModulatorTables& cache = chip.modulator_tables;
+  const uint16_t* wave = chip.slots[m].wave;
+  const uint32_t attenuation8 = chip.lanes.attenuation8[m];
+  auto& table = cache.output[channel];
+  if (cache.wave[channel] != wave || cache.attenuation8[channel] != attenuation8) {
+    const Tables& tables = *chip.tables;
+    for (uint32_t p = 0; p < 1024; ++p) {
+      table[p] = static_cast<int16_t>(Output(tables, wave, p, attenuation8));
+    }
+    cache.wave[channel] = wave;
+    cache.attenuation8[channel] = attenuation8;
+  }
+  return table.data();
+}
+
+// The bits DacOutput keeps, by the magnitude of the sample >> 9: all below 512, then
+// one fewer low bit per doubling.
+constexpr std::array<int32_t, 64> kDacKeptBits = [] {
+  std::array<int32_t, 64> kept{};
+  for (uint32_t i = 0; i < kept.size(); ++i) {
+    kept[i] = static_cast<int32_t>(~0u << std::bit_width(i));
+  }
+  return kept;
+}();
+
 // A sum of the outputs as the chip's output gives it: saturated to 16 bits, and as
-// the DAC receives it when `kDac` (DacOutput without its branch: the bits below the
-// exponent's cut, from the magnitude).
+// the DAC receives it when `kDac` (DacOutput without a branch on the sample).
 template <bool kDac>
 inline int16_t MixOutput(int32_t sum) {
-  const int32_t sample = std::clamp(sum, -32768, 32767);
+  const int32_t sample = std::min(std::max(sum, -32768), 32767);
   if constexpr (!kDac) return static_cast<int16_t>(sample);
   const auto magnitude = static_cast<uint32_t>(sample ^ (sample >> 31));
-  const int lost_bits = std::bit_width(magnitude >> 9);
-  return static_cast<int16_t>(sample & static_cast<int32_t>(~0u << lost_bits));
+  return static_cast<int16_t>(sample & kDacKeptBits[magnitude >> 9]);
 }
 
 // Where the channels of a set send their outputs: into the sums of the run, or, for the
@@ -388,7 +425,7 @@ struct RunMix {
 // Up to three melodic channels over the run, side by side, so that their feedback
 // chains overlap. Between the samples in which an envelope may move, the samples take
 // no look at the envelopes at all.
-template <Sink kSink, Kind... kKinds>
+template <Sink kSink, bool kModTable, Kind... kKinds>
 void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
                       RunMix& mix) {
   int32_t* now = mix.now;
@@ -400,11 +437,13 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
   constexpr bool kLagging = kKindList[kCount - 1] == Kind::kLagging;
   std::array<ChannelRun, kCount> runs;
   for (size_t i = 0; i < kCount; ++i) runs[i] = LoadChannel(chip, channels[i], frames);
+  if constexpr (kModTable) runs[0].mod_table = ModulatorTable(chip, channels[0]);
   auto sample = [&]<bool kEnvelopes>(size_t k) {
     int32_t now_sum = 0;
     int32_t late_sum = 0;
     [&]<size_t... I>(std::index_sequence<I...>) {
-      (RenderChannelSample<kKindList[I], kEnvelopes>(chip, runs[I], k, frames, now_sum, late_sum),
+      (RenderChannelSample<kKindList[I], kEnvelopes, kModTable>(chip, runs[I], k, frames, now_sum,
+                                                                 late_sum),
        ...);
     }(std::make_index_sequence<kCount>{});
     if constexpr (kSink == Sink::kSums) {
@@ -436,32 +475,42 @@ void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, cons
   using enum Kind;
   const int a = static_cast<int>(KindOf(channels[0]));
   if (count == 1) {
+    // A channel alone is bound by the time round its feedback loop, which a modulator
+    // that holds its level shortens.
+    if (HoldsItsLevel(chip, ModulatorSlot(channels[0]), frames)) {
+      switch (KindOf(channels[0])) {
+        case kNow: RenderChannelSet<kSink, true, kNow>(chip, n, frames, channels, mix); break;
+        case kLate: RenderChannelSet<kSink, true, kLate>(chip, n, frames, channels, mix); break;
+        case kLagging: RenderChannelSet<kSink, true, kLagging>(chip, n, frames, channels, mix); break;
+      }
+      return;
+    }
     switch (KindOf(channels[0])) {
-      case kNow: RenderChannelSet<kSink, kNow>(chip, n, frames, channels, mix); break;
-      case kLate: RenderChannelSet<kSink, kLate>(chip, n, frames, channels, mix); break;
-      case kLagging: RenderChannelSet<kSink, kLagging>(chip, n, frames, channels, mix); break;
+      case kNow: RenderChannelSet<kSink, false, kNow>(chip, n, frames, channels, mix); break;
+      case kLate: RenderChannelSet<kSink, false, kLate>(chip, n, frames, channels, mix); break;
+      case kLagging: RenderChannelSet<kSink, false, kLagging>(chip, n, frames, channels, mix); break;
     }
     return;
   }
   const int b = static_cast<int>(KindOf(channels[1]));
   if (count == 2) {
     switch (a * 3 + b) {
-      case 0: RenderChannelSet<kSink, kNow, kNow>(chip, n, frames, channels, mix); break;
-      case 1: RenderChannelSet<kSink, kNow, kLate>(chip, n, frames, channels, mix); break;
-      case 2: RenderChannelSet<kSink, kNow, kLagging>(chip, n, frames, channels, mix); break;
-      case 4: RenderChannelSet<kSink, kLate, kLate>(chip, n, frames, channels, mix); break;
-      default: RenderChannelSet<kSink, kLate, kLagging>(chip, n, frames, channels, mix); break;
+      case 0: RenderChannelSet<kSink, false, kNow, kNow>(chip, n, frames, channels, mix); break;
+      case 1: RenderChannelSet<kSink, false, kNow, kLate>(chip, n, frames, channels, mix); break;
+      case 2: RenderChannelSet<kSink, false, kNow, kLagging>(chip, n, frames, channels, mix); break;
+      case 4: RenderChannelSet<kSink, false, kLate, kLate>(chip, n, frames, channels, mix); break;
+      default: RenderChannelSet<kSink, false, kLate, kLagging>(chip, n, frames, channels, mix); break;
     }
     return;
   }
   const int c = static_cast<int>(KindOf(channels[2]));
   switch (a * 9 + b * 3 + c) {
-    case 0: RenderChannelSet<kSink, kNow, kNow, kNow>(chip, n, frames, channels, mix); break;
-    case 1: RenderChannelSet<kSink, kNow, kNow, kLate>(chip, n, frames, channels, mix); break;
-    case 2: RenderChannelSet<kSink, kNow, kNow, kLagging>(chip, n, frames, channels, mix); break;
-    case 4: RenderChannelSet<kSink, kNow, kLate, kLate>(chip, n, frames, channels, mix); break;
-    case 5: RenderChannelSet<kSink, kNow, kLate, kLagging>(chip, n, frames, channels, mix); break;
-    default: RenderChannelSet<kSink, kLate, kLate, kLagging>(chip, n, frames, channels, mix); break;
+    case 0: RenderChannelSet<kSink, false, kNow, kNow, kNow>(chip, n, frames, channels, mix); break;
+    case 1: RenderChannelSet<kSink, false, kNow, kNow, kLate>(chip, n, frames, channels, mix); break;
+    case 2: RenderChannelSet<kSink, false, kNow, kNow, kLagging>(chip, n, frames, channels, mix); break;
+    case 4: RenderChannelSet<kSink, false, kNow, kLate, kLate>(chip, n, frames, channels, mix); break;
+    case 5: RenderChannelSet<kSink, false, kNow, kLate, kLagging>(chip, n, frames, channels, mix); break;
+    default: RenderChannelSet<kSink, false, kLate, kLate, kLagging>(chip, n, frames, channels, mix); break;
   }
 }
 
