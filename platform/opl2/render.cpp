@@ -193,7 +193,7 @@ inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase
 
 // What an envelope gives an operator within a run, changed only by an envelope step.
 struct OperatorLevel {
-  size_t attenuation8;
+  const int16_t* output;  // Tables::output from the attenuation on: indexed by wave entry
   int32_t sum_mask;    // all ones when the output enters the sum
   uint64_t rate_bit;   // the present rate index, as a bit against Frame::due
   uint64_t attention;  // nonzero when the envelope may move without a rate step
@@ -201,8 +201,8 @@ struct OperatorLevel {
 
 OperatorLevel LoadLevel(const ChipState& chip, int i, int32_t audible) {
   const SlotLanes& lanes = chip.lanes;
-  return OperatorLevel{lanes.attenuation8[i], audible, uint64_t{1} << lanes.current_rate[i],
-                       lanes.attention[i]};
+  return OperatorLevel{chip.tables->output.data() + lanes.attenuation8[i], audible,
+                       uint64_t{1} << lanes.current_rate[i], lanes.attention[i]};
 }
 
 // A carrier's output only ever enters the sum, so one that is out of it plays a wave of
@@ -309,14 +309,13 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   const int32_t feedback = ((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
   const uint32_t mod_at = mod_phase10 + static_cast<uint32_t>(feedback);
   const int32_t mod_out = kModTable ? ch.mod_table[mod_at & 1023]
-                                    : Output(tables, ch.mod_wave, mod_at, ch.mod.attenuation8);
+                                    : ch.mod.output[ch.mod_wave[mod_at & 1023]];
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
   const int32_t heard = kLagging ? ch.prev1 : mod_out;
   ch.prev2 = ch.prev1;
   ch.prev1 = mod_out;
   const int32_t car_out =
-      Output(tables, ch.car_wave, car_phase10 + static_cast<uint32_t>(heard & ch.modulation_mask),
-             ch.car.attenuation8);
+      ch.car.output[ch.car_wave[(car_phase10 + static_cast<uint32_t>(heard & ch.modulation_mask)) & 1023]];
   now_sum += mod_out & ch.mod.sum_mask;
   if constexpr (kKind == Kind::kLate) {
     late_sum += car_out;
@@ -412,8 +411,16 @@ inline int16_t MixOutput(int32_t sum) {
 }
 
 // Where the channels of a set send their outputs: into the sums of the run, or, for the
-// last set of a run, straight out with the sums of the sets before.
-enum class Sink { kSums, kAccumulator, kDac };
+// last set of a run, straight out with the sums of the sets before (kLast...) or, when
+// it is the only set, alone (kOnly...); as the accumulator or as the DAC's input.
+enum class Sink { kSums, kLastAccumulator, kLastDac, kOnlyAccumulator, kOnlyDac };
+
+constexpr bool ToDac(Sink sink) { return sink == Sink::kLastDac || sink == Sink::kOnlyDac; }
+constexpr Sink OnlySet(Sink sink) {
+  return sink == Sink::kLastAccumulator ? Sink::kOnlyAccumulator
+         : sink == Sink::kLastDac       ? Sink::kOnlyDac
+                                        : sink;
+}
 
 struct RunMix {
   int32_t* now;    // per sample, what is heard in it
@@ -449,8 +456,11 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
     if constexpr (kSink == Sink::kSums) {
       now[k] += now_sum;
       late[k] += late_sum;
+    } else if constexpr (kSink == Sink::kOnlyAccumulator || kSink == Sink::kOnlyDac) {
+      out[k] = MixOutput<ToDac(kSink)>(now_sum + delayed);
+      delayed = late_sum;
     } else {
-      out[k] = MixOutput<kSink == Sink::kDac>(now[k] + now_sum + delayed);
+      out[k] = MixOutput<ToDac(kSink)>(now[k] + now_sum + delayed);
       delayed = late[k] + late_sum;
     }
   };
@@ -517,7 +527,10 @@ void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, cons
 template <Sink kLastSink>
 void RenderMelodicChannels(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
                            size_t count, RunMix& mix) {
-  using enum Kind;
+  if (count <= 3) {
+    if (count > 0) RenderChannelSetOf<OnlySet(kLastSink)>(chip, n, frames, channels, count, mix);
+    return;
+  }
   for (; count > 0; channels += 3, count -= std::min<size_t>(count, 3)) {
     if (count > 3) {
       RenderChannelSetOf<Sink::kSums>(chip, n, frames, channels, 3, mix);
@@ -675,7 +688,7 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n) {
     chip.delayed_sum = delayed;
   } else {
     // The last set of channels writes the output as it goes.
-    RenderMelodicChannels<kDac ? Sink::kDac : Sink::kAccumulator>(
+    RenderMelodicChannels<kDac ? Sink::kLastDac : Sink::kLastAccumulator>(
         chip, n, frames, sounding.data(), sounding_count, mix);
     chip.delayed_sum = mix.delayed;
   }
