@@ -186,21 +186,20 @@ struct Timer {
   bool operator==(const Timer&) const = default;
 };
 
-// A modulator's output by wave-table phase at one attenuation, for a channel whose
-// modulator holds its level through a run: one lookup instead of two on the way round
-// the feedback loop. Worked out from the state and kept while its wave and attenuation
-// stay; not part of the state itself, so it never makes two chips differ.
-struct ModulatorTables {
+// A modulator's output by phase at one wave and attenuation, for a channel rendered
+// alone whose modulator holds its level through a run: one lookup instead of two on the
+// way round the feedback loop, and none of the phase's masking. Entry kOffset + i is
+// phase i & 1023, for i from -kOffset (the most negative feedback) on. Worked out from
+// the state and kept while its wave and attenuation stay; not part of the state itself,
+// so it never makes two chips differ.
+struct ModulatorTable {
+  static constexpr int kOffset = 2048;  // feedback is at least -8192 >> 2
   static constexpr uint32_t kNone = ~0u;
-  std::array<std::array<int16_t, 1024>, kChannelCount> output{};
-  std::array<const uint16_t*, kChannelCount> wave{};
-  std::array<uint32_t, kChannelCount> attenuation8 = [] {
-    std::array<uint32_t, kChannelCount> none{};
-    none.fill(kNone);
-    return none;
-  }();
+  std::array<int16_t, kOffset + 1024 + 2048> output{};
+  const uint16_t* wave = nullptr;
+  uint32_t attenuation8 = kNone;
 
-  bool operator==(const ModulatorTables&) const { return true; }
+  bool operator==(const ModulatorTable&) const { return true; }
 };
 
 struct ChipState {
@@ -245,7 +244,7 @@ struct ChipState {
   uint64_t sample_count = 0;
   uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
 
-  ModulatorTables modulator_tables;
+  ModulatorTable modulator_table;
 
   BusQueue bus;
   // A write reaches some parts of the chip one or two samples after the others: these are

@@ -292,10 +292,15 @@ void StoreChannel(ChipState& chip, const ChannelRun& ch) {
   level = LoadLevel(chip, slot, chip.lanes.audible[slot] & connection);
 }
 
+// How a channel's modulator is computed in a run: from its wave and attenuation, or,
+// when it holds its level, from its ModulatorTables entry, with the connection known:
+// FM, or additive with the modulator in the sum.
+enum class ModPath { kWave, kTableFm, kTableAdditive };
+
 // Sample k of a run for one melodic channel. The carriers of channels 6-8 reach the
 // output one sample after everything else; the lagging carrier of channel 8 gets there
 // by computing the sample before, from its modulator's output of that sample.
-template <Kind kKind, bool kEnvelopes, bool kModTable>
+template <Kind kKind, bool kEnvelopes, ModPath kModPath, bool kFeedback>
 inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const RunFrames& frames,
                                 int32_t& now_sum, int32_t& late_sum) {
   constexpr bool kLagging = kKind == Kind::kLagging;
@@ -306,17 +311,30 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   const uint32_t car_phase10 = ch.car_phase >> 9;
   ch.mod_phase += ch.mod_increment;
   ch.car_phase += ch.car_increment;
-  const int32_t feedback = ((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
-  const uint32_t mod_at = mod_phase10 + static_cast<uint32_t>(feedback);
-  const int32_t mod_out = kModTable ? ch.mod_table[mod_at & 1023]
-                                    : ch.mod.output[ch.mod_wave[mod_at & 1023]];
+  int32_t mod_out = 0;
+  if constexpr (kModPath == ModPath::kWave) {
+    const int32_t feedback = ((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
+    mod_out = ch.mod.output[ch.mod_wave[(mod_phase10 + static_cast<uint32_t>(feedback)) & 1023]];
+  } else {
+    // The phase's part is looked up off the feedback loop, which is then a sum, a shift
+    // and a load; without feedback there is no loop at all.
+    const int16_t* at_phase = ch.mod_table + (mod_phase10 & 1023);
+    mod_out = kFeedback ? at_phase[(ch.prev1 + ch.prev2) >> ch.feedback_shift] : at_phase[0];
+  }
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
   const int32_t heard = kLagging ? ch.prev1 : mod_out;
   ch.prev2 = ch.prev1;
   ch.prev1 = mod_out;
+  const int32_t modulation = kModPath == ModPath::kTableFm         ? heard
+                             : kModPath == ModPath::kTableAdditive ? 0
+                                                                   : heard & ch.modulation_mask;
   const int32_t car_out =
-      ch.car.output[ch.car_wave[(car_phase10 + static_cast<uint32_t>(heard & ch.modulation_mask)) & 1023]];
-  now_sum += mod_out & ch.mod.sum_mask;
+      ch.car.output[ch.car_wave[(car_phase10 + static_cast<uint32_t>(modulation)) & 1023]];
+  if constexpr (kModPath == ModPath::kTableAdditive) {
+    now_sum += mod_out;
+  } else if constexpr (kModPath == ModPath::kWave) {
+    now_sum += mod_out & ch.mod.sum_mask;
+  }
   if constexpr (kKind == Kind::kLate) {
     late_sum += car_out;
   } else {
@@ -371,43 +389,48 @@ bool HoldsItsLevel(const ChipState& chip, int slot, const RunFrames& frames) {
           frames.csm_key[0] | frames.csm_key[1]) == 0;
 }
 
-// The modulator's output by phase at its present wave and attenuation, worked out again
-// only when one of them has changed.
-const int16_t* ModulatorTable(ChipState& chip, int channel) {
+// The modulator's output by phase at its present wave and attenuation (see
+// ModulatorTable), worked out again only when one of them has changed. Points at phase 0.
+const int16_t* ModulatorTableOf(ChipState& chip, int channel) {
   const int m = ModulatorSlot(channel);
-  ModulatorTables& cache = chip.modulator_tables;
+  ModulatorTable& cache = chip.modulator_table;
   const uint16_t* wave = chip.slots[m].wave;
   const uint32_t attenuation8 = chip.lanes.attenuation8[m];
-  auto& table = cache.output[channel];
-  if (cache.wave[channel] != wave || cache.attenuation8[channel] != attenuation8) {
+  auto& table = cache.output;
+  if (cache.wave != wave || cache.attenuation8 != attenuation8) {
     const Tables& tables = *chip.tables;
-    for (uint32_t p = 0; p < 1024; ++p) {
-      table[p] = static_cast<int16_t>(Output(tables, wave, p, attenuation8));
+    for (size_t i = 0; i < table.size(); ++i) {
+      const auto phase = static_cast<uint32_t>(i + 1024 - ModulatorTable::kOffset);
+      table[i] = static_cast<int16_t>(Output(tables, wave, phase, attenuation8));
     }
-    cache.wave[channel] = wave;
-    cache.attenuation8[channel] = attenuation8;
+    cache.wave = wave;
+    cache.attenuation8 = attenuation8;
   }
-  return table.data();
+  return table.data() + ModulatorTable::kOffset;
 }
 
-// The bits DacOutput keeps, by the magnitude of the sample >> 9: all below 512, then
-// one fewer low bit per doubling.
-constexpr std::array<int32_t, 64> kDacKeptBits = [] {
-  std::array<int32_t, 64> kept{};
-  for (uint32_t i = 0; i < kept.size(); ++i) {
-    kept[i] = static_cast<int32_t>(~0u << std::bit_width(i));
+// The bits DacOutput keeps, by sample >> 9 + 64 (a 16-bit sample): all below a
+// magnitude of 512, then one fewer low bit per doubling. The magnitude of a negative
+// sample is its ones' complement, whose >> 9 is -1 - (sample >> 9).
+constexpr std::array<int32_t, 128> kDacKeptBits = [] {
+  std::array<int32_t, 128> kept{};
+  for (int i = 0; i < 128; ++i) {
+    const int high = i - 64;
+    const auto magnitude_high = static_cast<uint32_t>(high < 0 ? -1 - high : high);
+    kept[static_cast<size_t>(i)] = static_cast<int32_t>(~0u << std::bit_width(magnitude_high));
   }
   return kept;
 }();
 
 // A sum of the outputs as the chip's output gives it: saturated to 16 bits, and as
-// the DAC receives it when `kDac` (DacOutput without a branch on the sample).
-template <bool kDac>
+// the DAC receives it when `kDac` (DacOutput without a branch on the sample). A sum of
+// at most three channels cannot leave 16 bits (six outputs of at most 4085), so
+// `kSaturate` may be false for it.
+template <bool kDac, bool kSaturate = true>
 inline int16_t MixOutput(int32_t sum) {
-  const int32_t sample = std::min(std::max(sum, -32768), 32767);
+  const int32_t sample = kSaturate ? std::min(std::max(sum, -32768), 32767) : sum;
   if constexpr (!kDac) return static_cast<int16_t>(sample);
-  const auto magnitude = static_cast<uint32_t>(sample ^ (sample >> 31));
-  return static_cast<int16_t>(sample & kDacKeptBits[magnitude >> 9]);
+  return static_cast<int16_t>(sample & kDacKeptBits[static_cast<size_t>((sample >> 9) + 64)]);
 }
 
 // Where the channels of a set send their outputs: into the sums of the run, or, for the
@@ -432,7 +455,7 @@ struct RunMix {
 // Up to three melodic channels over the run, side by side, so that their feedback
 // chains overlap. Between the samples in which an envelope may move, the samples take
 // no look at the envelopes at all.
-template <Sink kSink, bool kModTable, Kind... kKinds>
+template <Sink kSink, ModPath kModPath, bool kFeedback, Kind... kKinds>
 void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
                       RunMix& mix) {
   int32_t* now = mix.now;
@@ -444,12 +467,12 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
   constexpr bool kLagging = kKindList[kCount - 1] == Kind::kLagging;
   std::array<ChannelRun, kCount> runs;
   for (size_t i = 0; i < kCount; ++i) runs[i] = LoadChannel(chip, channels[i], frames);
-  if constexpr (kModTable) runs[0].mod_table = ModulatorTable(chip, channels[0]);
+  if constexpr (kModPath != ModPath::kWave) runs[0].mod_table = ModulatorTableOf(chip, channels[0]);
   auto sample = [&]<bool kEnvelopes>(size_t k) {
     int32_t now_sum = 0;
     int32_t late_sum = 0;
     [&]<size_t... I>(std::index_sequence<I...>) {
-      (RenderChannelSample<kKindList[I], kEnvelopes, kModTable>(chip, runs[I], k, frames, now_sum,
+      (RenderChannelSample<kKindList[I], kEnvelopes, kModPath, kFeedback>(chip, runs[I], k, frames, now_sum,
                                                                  late_sum),
        ...);
     }(std::make_index_sequence<kCount>{});
@@ -457,7 +480,7 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
       now[k] += now_sum;
       late[k] += late_sum;
     } else if constexpr (kSink == Sink::kOnlyAccumulator || kSink == Sink::kOnlyDac) {
-      out[k] = MixOutput<ToDac(kSink)>(now_sum + delayed);
+      out[k] = MixOutput<ToDac(kSink), false>(now_sum + delayed);
       delayed = late_sum;
     } else {
       out[k] = MixOutput<ToDac(kSink)>(now[k] + now_sum + delayed);
@@ -478,6 +501,44 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
 
 // The sounding melodic channels (rising), rendered three at a time; the last set
 // mixes into the output when `kSink` says so.
+// Which table path a channel alone can take in this run, or kWave for none.
+ModPath TablePath(const ChipState& chip, int channel, const RunFrames& frames) {
+  const int m = ModulatorSlot(channel);
+  if (!HoldsItsLevel(chip, m, frames)) return ModPath::kWave;
+  const int32_t mod_connection = chip.slots[m].connection_mask;
+  const int32_t car_connection = chip.slots[CarrierSlot(channel)].connection_mask;
+  if ((mod_connection | car_connection) == 0) return ModPath::kTableFm;
+  if ((mod_connection & car_connection & chip.lanes.audible[m]) != 0) return ModPath::kTableAdditive;
+  return ModPath::kWave;
+}
+
+template <Sink kSink, ModPath kModPath, bool kFeedback>
+void RenderAlone(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
+                 RunMix& mix) {
+  using enum Kind;
+  switch (KindOf(channels[0])) {
+    case kNow:
+      RenderChannelSet<kSink, kModPath, kFeedback, kNow>(chip, n, frames, channels, mix);
+      break;
+    case kLate:
+      RenderChannelSet<kSink, kModPath, kFeedback, kLate>(chip, n, frames, channels, mix);
+      break;
+    case kLagging:
+      RenderChannelSet<kSink, kModPath, kFeedback, kLagging>(chip, n, frames, channels, mix);
+      break;
+  }
+}
+
+template <Sink kSink, ModPath kModPath>
+void RenderAlone(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
+                 RunMix& mix) {
+  if (chip.slots[ModulatorSlot(channels[0])].feedback_multiplier != 0) {
+    RenderAlone<kSink, kModPath, true>(chip, n, frames, channels, mix);
+  } else {
+    RenderAlone<kSink, kModPath, false>(chip, n, frames, channels, mix);
+  }
+}
+
 // One set of one to three channels, by the kinds of its channels.
 template <Sink kSink>
 void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
@@ -487,40 +548,41 @@ void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, cons
   if (count == 1) {
     // A channel alone is bound by the time round its feedback loop, which a modulator
     // that holds its level shortens.
-    if (HoldsItsLevel(chip, ModulatorSlot(channels[0]), frames)) {
-      switch (KindOf(channels[0])) {
-        case kNow: RenderChannelSet<kSink, true, kNow>(chip, n, frames, channels, mix); break;
-        case kLate: RenderChannelSet<kSink, true, kLate>(chip, n, frames, channels, mix); break;
-        case kLagging: RenderChannelSet<kSink, true, kLagging>(chip, n, frames, channels, mix); break;
-      }
+    const ModPath path = TablePath(chip, channels[0], frames);
+    if (path == ModPath::kTableFm) {
+      RenderAlone<kSink, ModPath::kTableFm>(chip, n, frames, channels, mix);
+      return;
+    }
+    if (path == ModPath::kTableAdditive) {
+      RenderAlone<kSink, ModPath::kTableAdditive>(chip, n, frames, channels, mix);
       return;
     }
     switch (KindOf(channels[0])) {
-      case kNow: RenderChannelSet<kSink, false, kNow>(chip, n, frames, channels, mix); break;
-      case kLate: RenderChannelSet<kSink, false, kLate>(chip, n, frames, channels, mix); break;
-      case kLagging: RenderChannelSet<kSink, false, kLagging>(chip, n, frames, channels, mix); break;
+      case kNow: RenderChannelSet<kSink, ModPath::kWave, true, kNow>(chip, n, frames, channels, mix); break;
+      case kLate: RenderChannelSet<kSink, ModPath::kWave, true, kLate>(chip, n, frames, channels, mix); break;
+      case kLagging: RenderChannelSet<kSink, ModPath::kWave, true, kLagging>(chip, n, frames, channels, mix); break;
     }
     return;
   }
   const int b = static_cast<int>(KindOf(channels[1]));
   if (count == 2) {
     switch (a * 3 + b) {
-      case 0: RenderChannelSet<kSink, false, kNow, kNow>(chip, n, frames, channels, mix); break;
-      case 1: RenderChannelSet<kSink, false, kNow, kLate>(chip, n, frames, channels, mix); break;
-      case 2: RenderChannelSet<kSink, false, kNow, kLagging>(chip, n, frames, channels, mix); break;
-      case 4: RenderChannelSet<kSink, false, kLate, kLate>(chip, n, frames, channels, mix); break;
-      default: RenderChannelSet<kSink, false, kLate, kLagging>(chip, n, frames, channels, mix); break;
+      case 0: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kNow>(chip, n, frames, channels, mix); break;
+      case 1: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kLate>(chip, n, frames, channels, mix); break;
+      case 2: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kLagging>(chip, n, frames, channels, mix); break;
+      case 4: RenderChannelSet<kSink, ModPath::kWave, true, kLate, kLate>(chip, n, frames, channels, mix); break;
+      default: RenderChannelSet<kSink, ModPath::kWave, true, kLate, kLagging>(chip, n, frames, channels, mix); break;
     }
     return;
   }
   const int c = static_cast<int>(KindOf(channels[2]));
   switch (a * 9 + b * 3 + c) {
-    case 0: RenderChannelSet<kSink, false, kNow, kNow, kNow>(chip, n, frames, channels, mix); break;
-    case 1: RenderChannelSet<kSink, false, kNow, kNow, kLate>(chip, n, frames, channels, mix); break;
-    case 2: RenderChannelSet<kSink, false, kNow, kNow, kLagging>(chip, n, frames, channels, mix); break;
-    case 4: RenderChannelSet<kSink, false, kNow, kLate, kLate>(chip, n, frames, channels, mix); break;
-    case 5: RenderChannelSet<kSink, false, kNow, kLate, kLagging>(chip, n, frames, channels, mix); break;
-    default: RenderChannelSet<kSink, false, kLate, kLate, kLagging>(chip, n, frames, channels, mix); break;
+    case 0: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kNow, kNow>(chip, n, frames, channels, mix); break;
+    case 1: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kNow, kLate>(chip, n, frames, channels, mix); break;
+    case 2: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kNow, kLagging>(chip, n, frames, channels, mix); break;
+    case 4: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kLate, kLate>(chip, n, frames, channels, mix); break;
+    case 5: RenderChannelSet<kSink, ModPath::kWave, true, kNow, kLate, kLagging>(chip, n, frames, channels, mix); break;
+    default: RenderChannelSet<kSink, ModPath::kWave, true, kLate, kLate, kLagging>(chip, n, frames, channels, mix); break;
   }
 }
 
