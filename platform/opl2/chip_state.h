@@ -329,10 +329,12 @@ inline bool IsChannelSettled(const ChipState& chip, int channel) {
   const SlotLanes& lanes = chip.lanes;
   return (lanes.audible[m] | lanes.audible[c] | lanes.attention[m] | lanes.attention[c]) == 0;
 }
-// Advances a settled melodic channel by `count` samples of a run exactly as the sample
-// loop would: its phases, its modulator's output history, and for channel 7 the
-// hi-hat's phase that the top cymbal reads.
-void SkipSettledChannel(ChipState& chip, int channel, size_t count);
+// Advances a settled melodic channel by `count` samples exactly as the sample loop
+// would, at these increments of its modulator and carrier throughout: its phases, its
+// modulator's output history, and for channel 7 the hi-hat's phase that the top
+// cymbal reads.
+void SkipSettledChannel(ChipState& chip, int channel, size_t count, uint32_t mod_increment,
+                        uint32_t car_increment);
 
 // Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
 // change before a register write, and nothing of the previous sample still sounds, so

@@ -273,7 +273,9 @@ void UpdateTremolo(ChipState& chip) {
   const uint16_t value = TremoloValue(chip.am_deep, chip.tremolo_position);
   if (value == chip.am_value) return;
   chip.am_value = value;
-  for (int i = 0; i < kSlotCount; ++i) UpdateAttenuation8(chip, i);
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (chip.lanes.am_mask[i] != 0) UpdateAttenuation8(chip, i);
+  }
 }
 
 void ResetState(ChipState& chip) {

@@ -229,8 +229,10 @@ struct ChannelRun {
   uint32_t mod_increment;
   uint32_t car_phase;
   uint32_t car_increment;
-  int32_t prev1;  // the modulator's last two outputs
-  int32_t prev2;
+  // The modulator's last two outputs, in 64 bits so that the feedback indexes a table
+  // without a widening on the feedback loop.
+  int64_t prev1;
+  int64_t prev2;
   // The feedback (prev1 + prev2) >> (9 - FB), masked to 0 for FB 0: the same as
   // Feedback's multiply and shift, a shorter way round the feedback loop.
   uint32_t feedback_shift;
@@ -277,8 +279,8 @@ void StoreChannel(ChipState& chip, const ChannelRun& ch) {
   const int c = ch.car_slot;
   chip.lanes.phase[m] = ch.mod_phase & kPhaseMask;
   chip.lanes.phase[c] = ch.car_phase & kPhaseMask;
-  chip.slots[m].out_prev1 = ch.prev1;
-  chip.slots[m].out_prev2 = ch.prev2;
+  chip.slots[m].out_prev1 = static_cast<int32_t>(ch.prev1);
+  chip.slots[m].out_prev2 = static_cast<int32_t>(ch.prev2);
   if (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
 }
 
@@ -311,18 +313,21 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   const uint32_t car_phase10 = ch.car_phase >> 9;
   ch.mod_phase += ch.mod_increment;
   ch.car_phase += ch.car_increment;
-  int32_t mod_out = 0;
+  int64_t mod_out = 0;
   if constexpr (kModPath == ModPath::kWave) {
-    const int32_t feedback = ((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
+    const auto feedback =
+        static_cast<int32_t>((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
     mod_out = ch.mod.output[ch.mod_wave[(mod_phase10 + static_cast<uint32_t>(feedback)) & 1023]];
   } else {
     // The phase's part is looked up off the feedback loop, which is then a sum, a shift
-    // and a load; without feedback there is no loop at all.
+    // and a load; without feedback there is no loop at all. The empty asm keeps the
+    // compiler from moving the phase's addition back onto the loop.
     const int16_t* at_phase = ch.mod_table + (mod_phase10 & 1023);
+    asm("" : "+r"(at_phase));
     mod_out = kFeedback ? at_phase[(ch.prev1 + ch.prev2) >> ch.feedback_shift] : at_phase[0];
   }
   // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
-  const int32_t heard = kLagging ? ch.prev1 : mod_out;
+  const auto heard = static_cast<int32_t>(kLagging ? ch.prev1 : mod_out);
   ch.prev2 = ch.prev1;
   ch.prev1 = mod_out;
   const int32_t modulation = kModPath == ModPath::kTableFm         ? heard
@@ -331,9 +336,9 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   const int32_t car_out =
       ch.car.output[ch.car_wave[(car_phase10 + static_cast<uint32_t>(modulation)) & 1023]];
   if constexpr (kModPath == ModPath::kTableAdditive) {
-    now_sum += mod_out;
+    now_sum += static_cast<int32_t>(mod_out);
   } else if constexpr (kModPath == ModPath::kWave) {
-    now_sum += mod_out & ch.mod.sum_mask;
+    now_sum += static_cast<int32_t>(mod_out) & ch.mod.sum_mask;
   }
   if constexpr (kKind == Kind::kLate) {
     late_sum += car_out;
@@ -711,12 +716,53 @@ void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32
   }
 }
 
+// Settled channels are not moved on run by run: each is left behind, for as many samples
+// as it keeps the same increments, and caught up in one skip when its increments change
+// (a vibrato step), when it is rendered again, and before anything else reads its
+// phases or history (the silent shortcut, and the caller after the last sample).
+class ChannelsBehind {
+ public:
+  // `channel` settled through the next `count` samples.
+  void Leave(ChipState& chip, int channel, size_t count) {
+    const uint32_t mod_increment = chip.lanes.increment[ModulatorSlot(channel)];
+    const uint32_t car_increment = chip.lanes.increment[CarrierSlot(channel)];
+    Behind& b = behind_[channel];
+    if (b.samples != 0 && (b.mod_increment != mod_increment || b.car_increment != car_increment)) {
+      CatchUp(chip, channel);
+    }
+    b.mod_increment = mod_increment;
+    b.car_increment = car_increment;
+    b.samples += count;
+  }
+
+  void CatchUp(ChipState& chip, int channel) {
+    Behind& b = behind_[channel];
+    if (b.samples == 0) return;
+    SkipSettledChannel(chip, channel, b.samples, b.mod_increment, b.car_increment);
+    b.samples = 0;
+  }
+
+  void CatchUpAll(ChipState& chip) {
+    for (int ch = 0; ch < kChannelCount; ++ch) CatchUp(chip, ch);
+  }
+
+ private:
+  struct Behind {
+    size_t samples = 0;
+    uint32_t mod_increment = 0;
+    uint32_t car_increment = 0;
+  };
+  std::array<Behind, kChannelCount> behind_{};
+};
+
 // One run of n samples (n from RunLength): the mix of every channel into `out`, then
 // the counters moved on.
 template <bool kDac>
-void RenderRun(ChipState& chip, int16_t* out, size_t n) {
-  std::array<int32_t, kMaxRunSamples> now{};
-  std::array<int32_t, kMaxRunSamples> late{};
+void RenderRun(ChipState& chip, int16_t* out, size_t n, ChannelsBehind& behind) {
+  // Only a run with more than one set of channels, with the rhythm voices or with no
+  // sounding channel reads these; they are cleared where they are.
+  std::array<int32_t, kMaxRunSamples> now;
+  std::array<int32_t, kMaxRunSamples> late;
   // A channel whose two operators rest silent costs only the few steps that bring its
   // phases and feedback history to the run's end; the others are rendered. A run that
   // holds a CSM key pulse renders every channel.
@@ -728,8 +774,9 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n) {
   bool envelopes = pulse || (chip.rhythm && EnvelopesMayMove(chip, ModulatorSlot(6), kSlotCount));
   for (int ch = 0; ch < melodic; ++ch) {
     if (skip && IsChannelSettled(chip, ch)) {
-      SkipSettledChannel(chip, ch, n);
+      behind.Leave(chip, ch, n);
     } else {
+      behind.CatchUp(chip, ch);
       sounding[sounding_count++] = ch;
       envelopes = envelopes || EnvelopesMayMove(chip, ModulatorSlot(ch), ModulatorSlot(ch) + 1) ||
                   EnvelopesMayMove(chip, CarrierSlot(ch), CarrierSlot(ch) + 1);
@@ -739,6 +786,10 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n) {
   RunFrames frames;
   BuildFrames(chip, n, !envelopes, frames);
   RunMix mix{now.data(), late.data(), out, chip.delayed_sum};
+  if (chip.rhythm || sounding_count == 0 || sounding_count > 3) {
+    std::fill_n(now.begin(), n, 0);
+    std::fill_n(late.begin(), n, 0);
+  }
   if (chip.rhythm || sounding_count == 0) {
     RenderMelodicChannels<Sink::kSums>(chip, n, frames, sounding.data(), sounding_count, mix);
     if (chip.rhythm) RenderRhythmGroup(chip, n, frames, now.data(), late.data());
@@ -799,11 +850,13 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
     noise_behind = 0;
   };
   constexpr uint32_t kMostNoiseBehind = 1u << (kNoiseJumps - 1);
+  ChannelsBehind behind;
   while (count > 0) {
     StartCsmPulse(chip);
     size_t run = 0;
     if (!chip.options.always_per_sample && IsSettledSilent(chip)) {
       catch_up_noise();
+      behind.CatchUpAll(chip);
       run = SkipSilence(chip, count);
       std::fill_n(out, run, int16_t{0});
       chip.skipped_sample_count += run;
@@ -815,9 +868,9 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
         noise_behind += static_cast<uint32_t>(run);
       }
       if (dac) {
-        RenderRun<true>(chip, out, run);
+        RenderRun<true>(chip, out, run, behind);
       } else {
-        RenderRun<false>(chip, out, run);
+        RenderRun<false>(chip, out, run, behind);
       }
       if (noise_behind >= kMostNoiseBehind) catch_up_noise();
     }
@@ -825,6 +878,7 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
     count -= run;
   }
   catch_up_noise();
+  behind.CatchUpAll(chip);
 }
 
 }  // namespace wavelorn::opl2::detail

@@ -135,16 +135,18 @@ void SkipRun(ChipState& chip, size_t count) {
 
 }  // namespace
 
-void SkipSettledChannel(ChipState& chip, int channel, size_t count) {
+void SkipSettledChannel(ChipState& chip, int channel, size_t count, uint32_t mod_increment,
+                        uint32_t car_increment) {
   SlotLanes& lanes = chip.lanes;
   const int m = ModulatorSlot(channel);
   const int c = CarrierSlot(channel);
   Slot& mod = chip.slots[m];
-  SetHistory(mod, FeedbackHistory(mod, lanes.phase[m], lanes.increment[m], count));
-  if (m == kHiHatSlot) chip.hh_previous_phase10 = Phase10At(lanes.phase[m], lanes.increment[m], count - 1);
+  SetHistory(mod, FeedbackHistory(mod, lanes.phase[m], mod_increment, count));
+  if (m == kHiHatSlot) chip.hh_previous_phase10 = Phase10At(lanes.phase[m], mod_increment, count - 1);
+  // Modulo 2^32, which the 19-bit mask divides.
   const auto samples = static_cast<uint32_t>(count);
-  lanes.phase[m] = (lanes.phase[m] + samples * lanes.increment[m]) & kPhaseMask;
-  lanes.phase[c] = (lanes.phase[c] + samples * lanes.increment[c]) & kPhaseMask;
+  lanes.phase[m] = (lanes.phase[m] + samples * mod_increment) & kPhaseMask;
+  lanes.phase[c] = (lanes.phase[c] + samples * car_increment) & kPhaseMask;
 }
 
 bool IsSettledSilent(const ChipState& chip) {
