@@ -243,6 +243,8 @@ struct ChipState {
   int32_t delayed_sum = 0;  // carriers of channels 6-8 from the previous sample
   uint64_t sample_count = 0;
   uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
+  // Samples that settled channels were skipped for within sounding runs, channel by channel.
+  uint64_t skipped_channel_samples = 0;
 
   ModulatorTable modulator_table;
 

@@ -733,6 +733,7 @@ class ChannelsBehind {
     b.mod_increment = mod_increment;
     b.car_increment = car_increment;
     b.samples += count;
+    chip.skipped_channel_samples += count;
   }
 
   void CatchUp(ChipState& chip, int channel) {

@@ -73,8 +73,14 @@ class TwinChips {
 
   uint64_t sample_count() const { return reference_.sample_count(); }
   uint64_t skipped_sample_count() const { return detail::StateOf(shortcut_).skipped_sample_count; }
+  uint64_t skipped_channel_samples() const {
+    return detail::StateOf(shortcut_).skipped_channel_samples;
+  }
   uint64_t reference_skipped_sample_count() const {
     return detail::StateOf(reference_).skipped_sample_count;
+  }
+  uint64_t reference_skipped_channel_samples() const {
+    return detail::StateOf(reference_).skipped_channel_samples;
   }
   size_t sounding_samples() const { return sounding_samples_; }
 
@@ -96,10 +102,11 @@ class TwinChips {
     if (shortcut_.ReadStatus() != reference_.ReadStatus() && first_status_difference_.empty()) {
       first_status_difference_ = where;
     }
-    // Everything but the options and the count of skipped samples must agree.
+    // Everything but the options and the counts of skipped samples must agree.
     detail::ChipState state = detail::StateOf(shortcut_);
     state.options = detail::StateOf(reference_).options;
     state.skipped_sample_count = detail::StateOf(reference_).skipped_sample_count;
+    state.skipped_channel_samples = detail::StateOf(reference_).skipped_channel_samples;
     if (!(state == detail::StateOf(reference_)) && first_state_difference_.empty()) {
       first_state_difference_ = where;
     }
@@ -429,6 +436,38 @@ void EnvelopeCounterWrapAcrossSilence(TwinChips& chip) {
   chip.Render(3000);
 }
 
+// One note held throughout (channel 4, tremolo on its carrier) while the other channels
+// fall silent and stay so, their modulators' silent output history, their phases and the
+// vibrato of their increments running on beside it; then notes keyed on them one by one
+// at odd times, each starting from that state: the skewed channel 0, the delayed channel
+// 7 (whose phase the top cymbal reads later) and the lagging carrier of channel 8.
+void ChannelsSilentBesideASoundingOne(TwinChips& chip) {
+  chip.Write(0xBD, 0xC0);
+  const OperatorRegs held_mod{.reg20 = 0x21, .reg40 = 0x18, .reg60 = 0xF2, .reg80 = 0x35};
+  const OperatorRegs held_car{.reg20 = 0xA1, .reg40 = 0x00, .reg60 = 0xF1, .reg80 = 0x25};
+  SetUpChannel(chip, 4, held_mod, held_car, 0x08);
+  const OperatorRegs vib_mod{.reg20 = 0x62, .reg40 = 0x14, .reg60 = 0xF0, .reg80 = 0x0F};
+  const OperatorRegs vib_car{.reg20 = 0x61, .reg40 = 0x00, .reg60 = 0xF0, .reg80 = 0x0F};
+  constexpr std::array<int, 3> kSilent = {0, 7, 8};
+  for (int ch : kSilent) SetUpChannel(chip, ch, vib_mod, vib_car, 0x0E);  // FB 7, FM
+  SetPitch(chip, 4, 0x1CA, 4, true);
+  for (int ch : kSilent) SetPitch(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, true);
+  chip.Render(900);
+  for (int ch : kSilent) SetKey(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, false);
+  size_t silence = 7001;
+  for (int round = 0; round < 3; ++round) {
+    for (int ch : kSilent) {
+      chip.Render(silence);
+      SetKey(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, true);
+      chip.Render(700);
+      SetKey(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, false);
+      silence = silence * 3 / 2 % 30000 + 1023;
+    }
+    if (round == 1) chip.Write(0xBD, 0x00);  // shallow from here on
+  }
+  chip.Render(5000);
+}
+
 // Random programs from fixed seeds: random instruments and registers, notes and rhythm
 // keys, then everything keyed off for long enough to fall silent.
 template <uint32_t kSeed>
@@ -474,6 +513,9 @@ struct SilenceCase {
   // Of all samples, at least this share must have taken the shortcut; otherwise the
   // comparison would only set the full path against itself.
   int min_skipped_percent;
+  // Of all samples, at least this share must have skipped silent channels beside
+  // sounding ones, counted once per channel.
+  int min_channel_skipped_percent = 0;
 };
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
@@ -485,8 +527,11 @@ TEST_P(SilentStretches, SkippedSilenceLeavesTheSameChipAsRenderingIt) {
   GetParam().script(chip);
   chip.ExpectAlike();
   EXPECT_EQ(chip.reference_skipped_sample_count(), 0u);
+  EXPECT_EQ(chip.reference_skipped_channel_samples(), 0u);
   EXPECT_GE(chip.skipped_sample_count() * 100,
             chip.sample_count() * static_cast<uint64_t>(GetParam().min_skipped_percent));
+  EXPECT_GE(chip.skipped_channel_samples() * 100,
+            chip.sample_count() * static_cast<uint64_t>(GetParam().min_channel_skipped_percent));
   // And the notes between the silences sound.
   EXPECT_GT(chip.sounding_samples(), 1000u);
 }
@@ -504,6 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"SilentWhileKeyed", SilentWhileKeyed, 60},
         SilenceCase{"SilentWrites", SilentWrites, 50},
         SilenceCase{"EnvelopeCounterWrapAcrossSilence", EnvelopeCounterWrapAcrossSilence, 90},
+        SilenceCase{"ChannelsSilentBesideASoundingOne", ChannelsSilentBesideASoundingOne, 0, 500},
         SilenceCase{"Random1", RandomProgram<1>, 60}, SilenceCase{"Random2", RandomProgram<2>, 60},
         SilenceCase{"Random3", RandomProgram<3>, 60}, SilenceCase{"Random4", RandomProgram<4>, 60}),
     [](const ::testing::TestParamInfo<SilenceCase>& param_info) {
@@ -629,7 +675,9 @@ TEST_P(RandomStreams, SkippingPathGivesTheSamplesOfThePerSamplePath) {
   RandomStream(GetParam(), chip).Play(600000);
   chip.ExpectAlike();
   EXPECT_GT(chip.sounding_samples(), 10000u);
+  // Both shortcuts were taken: whole silences, and silent channels beside sounding ones.
   EXPECT_GT(chip.skipped_sample_count(), 0u);
+  EXPECT_GT(chip.skipped_channel_samples(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomStreams, ::testing::Range(uint32_t{1}, uint32_t{17}));
