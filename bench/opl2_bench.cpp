@@ -11,6 +11,7 @@
 
 namespace {
 
+using wavelorn::opl2::ChipOptions;
 using wavelorn::opl2::kSampleRateHz;
 using wavelorn::opl2::Ym3812;
 
@@ -176,6 +177,91 @@ void BM_VibratoTremolo(benchmark::State& state) {
   ReportRate(state);
 }
 BENCHMARK(BM_VibratoTremolo);
+
+// Rhythm mode with the drums alone: bass drum, snare and hi-hat struck in turn, the
+// melodic channels never keyed.
+void BM_PercussionOnly(benchmark::State& state) {
+  Ym3812 chip;
+  chip.Write(0x01, 0x20);
+  for (int op : {0x10, 0x13, 0x11, 0x14, 0x12, 0x15}) {
+    chip.Write(static_cast<uint8_t>(0x20 + op), 0x01);
+    chip.Write(static_cast<uint8_t>(0x40 + op), 0x04);
+    chip.Write(static_cast<uint8_t>(0x60 + op), 0xF6);
+    chip.Write(static_cast<uint8_t>(0x80 + op), 0x46);
+  }
+  chip.Write(0xC6, 0x08);
+  chip.Write(0xA6, 0x50);
+  chip.Write(0xB6, 0x09);
+  chip.Write(0xA7, 0x80);
+  chip.Write(0xB7, 0x0D);
+  chip.Write(0xA8, 0x20);
+  chip.Write(0xB8, 0x0E);
+  chip.Write(0xBD, 0x20);
+  constexpr std::array<uint8_t, 4> kHits = {0x10, 0x01, 0x08, 0x01};  // BD, HH, SD, HH
+  size_t hit = 0;
+  RenderBlocks(state, chip, [&] {
+    chip.Write(0xBD, 0x20);
+    chip.Write(0xBD, static_cast<uint8_t>(0x20 | kHits[hit++ % kHits.size()]));
+  });
+  ReportRate(state);
+}
+BENCHMARK(BM_PercussionOnly);
+
+// Streams a careless or hostile program may write: a register write every other sample
+// beside one held voice, each benchmark on the skipping path (argument 0) and on the
+// path that renders every sample in full (argument 1). The first must not be the slower.
+template <typename Write>
+void RenderWithWriteEveryOtherSample(benchmark::State& state, Ym3812& chip, Write write) {
+  std::array<int16_t, kBlockSamples> buffer{};
+  uint32_t n = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < kBlockSamples; i += 2) {
+      write(n++);
+      chip.Generate(buffer.data() + i, 2);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  ReportRate(state);
+}
+
+// Writes to addresses no register answers, or only the die's decoder.
+void BM_UnusedAddressWrites(benchmark::State& state) {
+  Ym3812 chip(ChipOptions{.always_per_sample = state.range(0) != 0});
+  KeyNineFmVoices(chip);
+  ReleaseAllBut(chip, 4);
+  constexpr std::array<uint8_t, 8> kUnused = {0x00, 0x06, 0x1F, 0x36, 0xAC, 0xBC, 0xD5, 0xF9};
+  RenderWithWriteEveryOtherSample(state, chip, [&](uint32_t n) {
+    chip.Write(kUnused[n % kUnused.size()], static_cast<uint8_t>(n));
+  });
+}
+BENCHMARK(BM_UnusedAddressWrites)->Arg(0)->Arg(1);
+
+// Timer 1 started and stopped in turn, with CSM on: every start keys every operator.
+void BM_TimerStartStop(benchmark::State& state) {
+  Ym3812 chip(ChipOptions{.always_per_sample = state.range(0) != 0});
+  KeyNineFmVoices(chip);
+  ReleaseAllBut(chip, 4);
+  chip.Write(0x02, 0xF0);
+  chip.Write(0x08, 0x80);
+  RenderWithWriteEveryOtherSample(state, chip, [&](uint32_t n) {
+    chip.Write(0x04, static_cast<uint8_t>(n & 1));
+  });
+}
+BENCHMARK(BM_TimerStartStop)->Arg(0)->Arg(1);
+
+// CSM switched on and off in turn while timer 1 overflows every tick.
+void BM_CsmToggles(benchmark::State& state) {
+  Ym3812 chip(ChipOptions{.always_per_sample = state.range(0) != 0});
+  KeyNineFmVoices(chip);
+  ReleaseAllBut(chip, 4);
+  chip.Write(0x02, 0xFF);
+  chip.Write(0x04, 0x01);
+  RenderWithWriteEveryOtherSample(state, chip, [&](uint32_t n) {
+    chip.Write(0x08, static_cast<uint8_t>((n & 1) << 7));
+  });
+}
+BENCHMARK(BM_CsmToggles)->Arg(0)->Arg(1);
 
 // Six FM voices and the five rhythm voices (hi-hat, snare and cymbal read the noise and
 // the derived phases every sample).
