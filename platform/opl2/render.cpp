@@ -225,18 +225,22 @@ constexpr Kind KindOf(int channel) {
 struct ChannelRun {
   int mod_slot;
   int car_slot;
-  uint32_t mod_phase;
-  uint32_t mod_increment;
-  uint32_t car_phase;
-  uint32_t car_increment;
+  // The modulator's phase in the low half, the carrier's in the high half, moved on by
+  // one addition of both increments. Within a run neither half carries into the other:
+  // a phase starts below 2^19 and an increment is below 2^20, so 256 samples stay below
+  // 2^29.
+  uint64_t phases;
+  uint64_t increments;
+  static_assert(kMaxRunSamples * (uint64_t{1} << 20) + (uint64_t{1} << 19) < (uint64_t{1} << 32));
   // The modulator's last two outputs, in 64 bits so that the feedback indexes a table
   // without a widening on the feedback loop.
   int64_t prev1;
   int64_t prev2;
-  // The feedback (prev1 + prev2) >> (9 - FB), masked to 0 for FB 0: the same as
-  // Feedback's multiply and shift, a shorter way round the feedback loop.
+  // The feedback is (prev1 + prev2) * 2^(FB + 7) >> 16 (0 for FB 0), fewer
+  // instructions where channels share the time; a channel alone takes the shorter way
+  // round its loop, (prev1 + prev2) >> (9 - FB), with FB 0 a loop of its own.
+  int64_t feedback_multiplier;
   uint32_t feedback_shift;
-  int32_t feedback_mask;
   int32_t mod_connection;   // all ones when CON sends the modulator to the sum
   int32_t modulation_mask;  // all ones when the carrier takes the modulator's output
   const uint16_t* mod_wave;
@@ -256,15 +260,13 @@ ChannelRun LoadChannel(const ChipState& chip, int channel, const RunFrames& fram
   ChannelRun ch{};
   ch.mod_slot = m;
   ch.car_slot = c;
-  ch.mod_phase = lanes.phase[m];
-  ch.mod_increment = lanes.increment[m];
-  ch.car_phase = lanes.phase[c];
-  ch.car_increment = lanes.increment[c];
+  ch.phases = lanes.phase[m] | (uint64_t{lanes.phase[c]} << 32);
+  ch.increments = lanes.increment[m] | (uint64_t{lanes.increment[c]} << 32);
   ch.prev1 = mod.out_prev1;
   ch.prev2 = mod.out_prev2;
   const auto multiplier = static_cast<uint32_t>(mod.feedback_multiplier);
+  ch.feedback_multiplier = mod.feedback_multiplier;
   ch.feedback_shift = multiplier == 0 ? 0 : 16 - static_cast<uint32_t>(std::countr_zero(multiplier));
-  ch.feedback_mask = multiplier == 0 ? 0 : -1;
   ch.mod_connection = mod.connection_mask;
   ch.modulation_mask = ~car.connection_mask;
   ch.mod_wave = mod.wave;
@@ -277,8 +279,8 @@ ChannelRun LoadChannel(const ChipState& chip, int channel, const RunFrames& fram
 void StoreChannel(ChipState& chip, const ChannelRun& ch) {
   const int m = ch.mod_slot;
   const int c = ch.car_slot;
-  chip.lanes.phase[m] = ch.mod_phase & kPhaseMask;
-  chip.lanes.phase[c] = ch.car_phase & kPhaseMask;
+  chip.lanes.phase[m] = static_cast<uint32_t>(ch.phases) & kPhaseMask;
+  chip.lanes.phase[c] = static_cast<uint32_t>(ch.phases >> 32) & kPhaseMask;
   chip.slots[m].out_prev1 = static_cast<int32_t>(ch.prev1);
   chip.slots[m].out_prev2 = static_cast<int32_t>(ch.prev2);
   if (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
@@ -309,14 +311,13 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   const Tables& tables = *chip.tables;
   // The accumulators run on in 32 bits within a run, which wrap as the chip's 19 do
   // below bit 19; the top bits are cut where they are stored and where a phase is read.
-  const uint32_t mod_phase10 = ch.mod_phase >> 9;
-  const uint32_t car_phase10 = ch.car_phase >> 9;
-  ch.mod_phase += ch.mod_increment;
-  ch.car_phase += ch.car_increment;
+  const uint32_t mod_phase10 = static_cast<uint32_t>(ch.phases) >> 9;
+  const auto car_phase10 = static_cast<uint32_t>(ch.phases >> 41);
+  ch.phases += ch.increments;
   int64_t mod_out = 0;
   if constexpr (kModPath == ModPath::kWave) {
     const auto feedback =
-        static_cast<int32_t>((ch.prev1 + ch.prev2) >> ch.feedback_shift) & ch.feedback_mask;
+        static_cast<int32_t>(((ch.prev1 + ch.prev2) * ch.feedback_multiplier) >> 16);
     mod_out = ch.mod.output[ch.mod_wave[(mod_phase10 + static_cast<uint32_t>(feedback)) & 1023]];
   } else {
     // The phase's part is looked up off the feedback loop, which is then a sum, a shift
@@ -352,10 +353,14 @@ inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const
   if constexpr (!kEnvelopes) return;
   const size_t car_at = kLagging ? k : k + 1;
   if (((frames.due[k + 1] & ch.mod.rate_bit) | ch.mod.attention | frames.csm_key[k + 1]) != 0) {
-    StepInRun(chip, ch.mod_slot, ch.mod_phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
+    auto phase = static_cast<uint32_t>(ch.phases);
+    StepInRun(chip, ch.mod_slot, phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
+    ch.phases = (ch.phases & ~uint64_t{0xFFFFFFFF}) | phase;
   }
   if (((frames.due[car_at] & ch.car.rate_bit) | ch.car.attention | frames.csm_key[car_at]) != 0) {
-    StepInRun(chip, ch.car_slot, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
+    auto phase = static_cast<uint32_t>(ch.phases >> 32);
+    StepInRun(chip, ch.car_slot, phase, ch.car, -1, frames.At(tables, car_at));
+    ch.phases = (ch.phases & 0xFFFFFFFF) | (uint64_t{phase} << 32);
     ch.car_wave = CarrierWave(chip, ch.car_slot, ch.car.sum_mask);
   }
 }
