@@ -106,18 +106,33 @@ size_t SamplesToTremoloChange(const ChipState& chip, size_t limit) {
 // after the others'), and up to the timer overflow that gives a CSM key pulse. A sample
 // with a key pulse, and one in which the lagging slot still sees the tremolo value from
 // before a step (and has tremolo), is a run of its own.
-size_t RunLength(const ChipState& chip, size_t count) {
+// Which LFOs reach any slot: the operator registers that say so change only by a write,
+// so this holds for a whole RenderSamples.
+struct LfoUse {
+  bool tremolo = false;
+  bool vibrato = false;  // on a slot but the lagging one
+};
+
+LfoUse LfosInUse(const ChipState& chip) {
+  LfoUse use;
+  for (int i = 0; i < kSlotCount; ++i) {
+    use.tremolo = use.tremolo || chip.lanes.am_mask[i] != 0;
+    use.vibrato = use.vibrato || (chip.slots[i].vibrato && i != kLaggingSlot);
+  }
+  return use;
+}
+
+size_t RunLength(const ChipState& chip, size_t count, LfoUse lfos) {
   const bool lagging_tremolo =
       chip.previous_am_value != chip.am_value && chip.lanes.am_mask[kLaggingSlot] != 0;
   if ((chip.csm_key | chip.previous_csm_key) != 0 || lagging_tremolo) return 1;
-  size_t n = SamplesToTremoloChange(chip, std::min(count, kMaxRunSamples));
+  const size_t longest = std::min(count, kMaxRunSamples);
+  size_t n = lfos.tremolo ? SamplesToTremoloChange(chip, longest) : longest;
   const uint32_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
   const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
                                  : into_step == 0                  ? 1
                                                   : kVibratoStepSamples + 1 - into_step;
-  bool vibrato = false;
-  for (int i = 0; i < kSlotCount; ++i) vibrato |= chip.slots[i].vibrato && i != kLaggingSlot;
-  const size_t to_step = vibrato ? kVibratoStepSamples - into_step : n;
+  const size_t to_step = lfos.vibrato ? kVibratoStepSamples - into_step : n;
   n = std::min<size_t>({n, to_step, to_lagging_step});
   if (CsmPulsesDue(chip)) {
     // Up to the sample before the overflow, whose pulse begins the next run.
@@ -812,11 +827,15 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n, ChannelsBehind& behind) 
     chip.delayed_sum = mix.delayed;
   }
 
-  // What the lagging slot will see of the run's last sample.
+  // What the lagging slot will see of the run's last sample. Where no slot has tremolo
+  // a run may pass a tremolo step, so its value is the one at that sample.
   chip.previous_counter_state = frames.state[n];
   chip.previous_csm_key = frames.csm_key[n];
-  if (chip.previous_am_value != chip.am_value) {
-    chip.previous_am_value = chip.am_value;
+  const uint32_t last_position =
+      (chip.tremolo_position + (chip.tremolo_sub + static_cast<uint32_t>(n) - 1) / 64) % 210;
+  const uint16_t last_am_value = TremoloValue(chip.am_deep, last_position);
+  if (chip.previous_am_value != last_am_value) {
+    chip.previous_am_value = last_am_value;
     UpdateAttenuation8(chip, kLaggingSlot);
   }
   AdvanceCounters(chip, n);
@@ -857,6 +876,7 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
   };
   constexpr uint32_t kMostNoiseBehind = 1u << (kNoiseJumps - 1);
   ChannelsBehind behind;
+  const LfoUse lfos = LfosInUse(chip);
   while (count > 0) {
     StartCsmPulse(chip);
     size_t run = 0;
@@ -867,7 +887,7 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
       std::fill_n(out, run, int16_t{0});
       chip.skipped_sample_count += run;
     } else {
-      run = RunLength(chip, count);
+      run = RunLength(chip, count, lfos);
       if (chip.rhythm) {
         catch_up_noise();
       } else {
