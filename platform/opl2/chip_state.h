@@ -22,7 +22,9 @@ namespace wavelorn::opl2::detail {
 inline constexpr int kSlotCount = 18;
 inline constexpr int kChannelCount = 9;
 
-constexpr int ModulatorSlot(int channel) { return (channel / 3) * 6 + channel % 3; }
+// By table, as channels are often numbers known only at run time.
+inline constexpr std::array<int8_t, 9> kModulatorSlots = {0, 1, 2, 6, 7, 8, 12, 13, 14};
+constexpr int ModulatorSlot(int channel) { return kModulatorSlots[static_cast<size_t>(channel)]; }
 constexpr int CarrierSlot(int channel) { return ModulatorSlot(channel) + 3; }
 
 // The last slot of the pass: channel 8's carrier, the top cymbal in rhythm mode. The die

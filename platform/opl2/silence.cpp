@@ -154,9 +154,12 @@ bool IsSettledSilent(const ChipState& chip) {
   // operators on, and the carriers of channels 6-8 delayed from the last sample still
   // sound in this one.
   if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.delayed_sum != 0) return false;
-  int32_t busy = 0;
-  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.audible[i] | chip.lanes.attention[i];
-  return busy == 0;
+  // Two passes of whole vectors, one per lane width.
+  int32_t audible = 0;
+  for (int i = 0; i < kLanes; ++i) audible |= chip.lanes.audible[i];
+  uint8_t attention = 0;
+  for (int i = 0; i < kLanes; ++i) attention |= chip.lanes.attention[i];
+  return (audible | attention) == 0;
 }
 
 size_t SkipSilence(ChipState& chip, size_t count) {
