@@ -122,6 +122,17 @@ LfoUse LfosInUse(const ChipState& chip) {
   return use;
 }
 
+// Whether a slot with vibrato is in a channel that the run renders.
+bool SoundingVibrato(const ChipState& chip) {
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    const bool vibrato = chip.slots[ModulatorSlot(ch)].vibrato || chip.slots[CarrierSlot(ch)].vibrato;
+    const bool rendered = chip.options.always_per_sample || (chip.rhythm && ch >= 6) ||
+                          !IsChannelSettled(chip, ch);
+    if (vibrato && rendered) return true;
+  }
+  return false;
+}
+
 size_t RunLength(const ChipState& chip, size_t count, LfoUse lfos) {
   const bool lagging_tremolo =
       chip.previous_am_value != chip.am_value && chip.lanes.am_mask[kLaggingSlot] != 0;
@@ -132,7 +143,11 @@ size_t RunLength(const ChipState& chip, size_t count, LfoUse lfos) {
   const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
                                  : into_step == 0                  ? 1
                                                   : kVibratoStepSamples + 1 - into_step;
-  const size_t to_step = lfos.vibrato ? kVibratoStepSamples - into_step : n;
+  // A settled channel's vibrato need not end the run: it is caught up on both sides of
+  // the step (RenderRun). The lagging slot's steps a sample later, which that does not
+  // follow, so with vibrato there every step ends the run.
+  const bool split = lfos.vibrato && (chip.slots[kLaggingSlot].vibrato || SoundingVibrato(chip));
+  const size_t to_step = split ? kVibratoStepSamples - into_step : n;
   n = std::min<size_t>({n, to_step, to_lagging_step});
   if (CsmPulsesDue(chip)) {
     // Up to the sample before the overflow, whose pulse begins the next run.
@@ -779,7 +794,7 @@ class ChannelsBehind {
 // One run of n samples (n from RunLength): the mix of every channel into `out`, then
 // the counters moved on.
 template <bool kDac>
-void RenderRun(ChipState& chip, int16_t* out, size_t n, ChannelsBehind& behind) {
+void RenderRun(ChipState& chip, int16_t* out, size_t n, LfoUse lfos, ChannelsBehind& behind) {
   // Only a run with more than one set of channels, with the rhythm voices or with no
   // sounding channel reads these; they are cleared where they are.
   std::array<int32_t, kMaxRunSamples> now;
@@ -792,10 +807,18 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n, ChannelsBehind& behind) 
   const bool skip = !chip.options.always_per_sample && !pulse;
   std::array<int, kChannelCount> sounding{};
   size_t sounding_count = 0;
+  std::array<int, kChannelCount> settled{};
+  size_t settled_count = 0;
+  // Samples before a vibrato step that the run passes (see RunLength), or n. Only the
+  // lagging slot's vibrato is no reason: its step comes a sample later, where the run
+  // ends.
+  const size_t to_step = kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
+  const size_t before_step = lfos.vibrato ? std::min(n, to_step) : n;
   bool envelopes = pulse || (chip.rhythm && EnvelopesMayMove(chip, ModulatorSlot(6), kSlotCount));
   for (int ch = 0; ch < melodic; ++ch) {
     if (skip && IsChannelSettled(chip, ch)) {
-      behind.Leave(chip, ch, n);
+      behind.Leave(chip, ch, before_step);
+      settled[settled_count++] = ch;
     } else {
       behind.CatchUp(chip, ch);
       sounding[sounding_count++] = ch;
@@ -839,6 +862,10 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n, ChannelsBehind& behind) 
     UpdateAttenuation8(chip, kLaggingSlot);
   }
   AdvanceCounters(chip, n);
+  // The settled channels' samples after the step, at the increments it gave them.
+  if (before_step < n) {
+    for (size_t i = 0; i < settled_count; ++i) behind.Leave(chip, settled[i], n - before_step);
+  }
 }
 
 }  // namespace
@@ -894,9 +921,9 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
         noise_behind += static_cast<uint32_t>(run);
       }
       if (dac) {
-        RenderRun<true>(chip, out, run, behind);
+        RenderRun<true>(chip, out, run, lfos, behind);
       } else {
-        RenderRun<false>(chip, out, run, behind);
+        RenderRun<false>(chip, out, run, lfos, behind);
       }
       if (noise_behind >= kMostNoiseBehind) catch_up_noise();
     }

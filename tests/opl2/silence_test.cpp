@@ -680,7 +680,7 @@ TEST_P(RandomStreams, SkippingPathGivesTheSamplesOfThePerSamplePath) {
   EXPECT_GT(chip.skipped_channel_samples(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomStreams, ::testing::Range(uint32_t{1}, uint32_t{17}));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomStreams, ::testing::Range(uint32_t{1}, uint32_t{33}));
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing
