@@ -33,6 +33,7 @@
 #include "platform/audio/stream_clock.h"
 #include "platform/audio/stream_core.h"
 #include "platform/audio/stream_timing.h"
+#include "platform/opl_registers.h"
 
 namespace {
 
@@ -55,21 +56,34 @@ struct Lcg {
 
 // Channel 0 as a plain loud sine that starts and stops at once; channels 1 to 8 silent.
 void SetUpChannels(OplPort& port) {
-  const uint8_t sine[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0},
-                             {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}};
-  for (const auto& [reg, value] : sine) port.WriteRegister(reg, value);
-  for (const int op : {0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12}) {
-    port.WriteRegister(static_cast<uint8_t>(0x40 + op + 3), 0x3F);
-    port.WriteRegister(static_cast<uint8_t>(0x40 + op), 0x3F);
+  namespace regs = wavelorn::platform::opl;
+  const auto write = [&port](int reg, int value) {
+    port.WriteRegister(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
+  };
+  constexpr int kCarrier = regs::kCarrierAfterModulator;
+  const int sine[][2] = {{regs::kCharacterGroup, 0x21},
+                         {regs::kCharacterGroup + kCarrier, 0x21},
+                         {regs::kLevelGroup, 0x3F},
+                         {regs::kLevelGroup + kCarrier, 0x00},
+                         {regs::kAttackDecayGroup, 0xF0},
+                         {regs::kAttackDecayGroup + kCarrier, 0xF0},
+                         {regs::kSustainReleaseGroup, 0x0F},
+                         {regs::kSustainReleaseGroup + kCarrier, 0x0F},
+                         {regs::kFeedbackConnectionGroup, 0x00}};
+  for (const auto& [reg, value] : sine) write(reg, value);
+  for (int channel = 1; channel < regs::kChannelCount; ++channel) {
+    write(regs::kLevelGroup + regs::CarrierOffset(channel), 0x3F);
+    write(regs::kLevelGroup + regs::ModulatorOffset(channel), 0x3F);
   }
 }
 
 // A note as the tracker starts one: key off, F-number, key on.
 void PlayNote(OplPort& port, int channel, bool key_on) {
-  const auto c = static_cast<uint8_t>(channel);
-  port.WriteRegister(static_cast<uint8_t>(0xB0 + c), 0x16);
-  port.WriteRegister(static_cast<uint8_t>(0xA0 + c), 0x44);
-  port.WriteRegister(static_cast<uint8_t>(0xB0 + c), key_on ? 0x36 : 0x16);
+  namespace regs = wavelorn::platform::opl;
+  const auto key_on_block = static_cast<uint8_t>(regs::kKeyOnBlockGroup + channel);
+  port.WriteRegister(key_on_block, 0x16);
+  port.WriteRegister(static_cast<uint8_t>(regs::kFNumberLowGroup + channel), 0x44);
+  port.WriteRegister(key_on_block, static_cast<uint8_t>(key_on ? 0x16 | regs::kKeyOnBit : 0x16));
 }
 
 // The first frame from `from` on that carries sound, or the end.

@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/host/recovery_store.h"
+#include "platform/memory_writer.h"
 #include "song/hsc_file.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/recovery.h"
@@ -59,15 +60,7 @@ void BM_WriteAPeriodicCopy(benchmark::State& state) {
   platform::HostRecoveryStore store(place);
   auto song = std::make_unique<song::Song>();
   FillAllPatterns(*song);
-  class Image : public platform::FileWriter {
-   public:
-    int Write(const uint8_t* data, size_t size) override {
-      bytes.insert(bytes.end(), data, data + size);
-      return 0;
-    }
-    int Commit() override { return 0; }
-    std::vector<uint8_t> bytes;
-  } image;
+  platform::MemoryWriter image;
   song::WriteSongFile(*song, image, nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(store.WriteCopy(image.bytes, "bench", false));
   state.counters["song_bytes"] = static_cast<double>(image.bytes.size());

@@ -32,19 +32,22 @@ class OddDirectories : public platform::FileSystem {
  public:
   explicit OddDirectories(std::vector<platform::DirectoryEntry> entries)
       : entries_(std::move(entries)) {}
-  int ReadFile(const std::string&, size_t, std::vector<uint8_t>& contents) override {
+  platform::ErrorNumber ReadFile(const std::string&, size_t,
+                                 std::vector<uint8_t>& contents) override {
     contents.clear();
-    return 53;
+    return platform::kFileNotFound;
   }
-  int CreateWriter(const std::string&, std::unique_ptr<platform::FileWriter>& writer) override {
+  platform::ErrorNumber CreateWriter(const std::string&,
+                                     std::unique_ptr<platform::FileWriter>& writer) override {
     writer.reset();
-    return 70;
+    return platform::kPermissionDenied;
   }
-  int Delete(const std::string&) override { return 70; }
+  platform::ErrorNumber Delete(const std::string&) override { return platform::kPermissionDenied; }
   platform::FileStatus Status(const std::string&) override { return {}; }
-  int ListDirectory(const std::string&, std::vector<platform::DirectoryEntry>& entries) override {
+  platform::ErrorNumber ListDirectory(const std::string&,
+                                      std::vector<platform::DirectoryEntry>& entries) override {
     entries = entries_;
-    return 0;
+    return platform::kNoError;
   }
   std::vector<char> Drives() override { return {'C'}; }
   std::string CurrentDirectory(char) override { return "C:\\music"; }

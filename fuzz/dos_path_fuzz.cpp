@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string host_path;
   bool at_root = false;
-  const int error = HostPathOf(machine, name, host_path, &at_root);
-  if (error != 0) {
-    fuzz::Check(error == 64 || error == 68, "a name is refused as bad or on a missing drive");
+  const platform::ErrorNumber error = HostPathOf(machine, name, host_path, &at_root);
+  if (error != platform::kNoError) {
+    fuzz::Check(error == platform::kBadFileName || error == platform::kDeviceUnavailable,
+                "a name is refused as bad or on a missing drive");
     return 0;
   }
   fuzz::Check(!host_path.empty() && host_path[0] == '/', "host paths are absolute");

@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/memory_writer.h"
 #include "song/hsc_file.h"
 
 namespace {
 
 using namespace wavelorn;
 
-class MemoryWriter : public platform::FileWriter {
- public:
-  int Write(const uint8_t* data, size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
-    return 0;
-  }
-  int Commit() override { return 0; }
-  std::vector<uint8_t> bytes;
-};
+using platform::MemoryWriter;
 
 std::vector<uint8_t> Saved(song::Song& song) {
   MemoryWriter out;

@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/headless/headless_platform.h"
 #include "song/hsc_file.h"
+#include "tracker/screen/services.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/startup.h"
 #include "tracker/shell/status_line.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The DOS file services the tracker and the converter use, on the host's file system.
-// Every operation that can fail returns 0 or one of the run-time error numbers of
+// Every operation that can fail returns kNoError or one of the run-time error numbers of
 // platform/error_number.h, which the error trap shows (kFileNotFound, kDiskFull,
 // kPermissionDenied, kPathNotFound, ...).
 //
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/error_number.h"
 
 namespace wavelorn::platform {
 
@@ -42,10 +44,10 @@ struct FileStatus {
 class FileWriter {
  public:
   virtual ~FileWriter() = default;
-  virtual int Write(const uint8_t* data, size_t size) = 0;
+  virtual ErrorNumber Write(const uint8_t* data, size_t size) = 0;
   // Makes the written bytes the target's content in one step. A read-only target is
   // refused and kept.
-  virtual int Commit() = 0;
+  virtual ErrorNumber Commit() = 0;
 };
 
 class FileSystem {
@@ -53,19 +55,21 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Reads a file from its start, at most max_bytes of it: the callers know how much of
   // a file they can use, so no file can make them hold more.
-  virtual int ReadFile(const std::string& path, size_t max_bytes,
-                       std::vector<uint8_t>& contents) = 0;
+  virtual ErrorNumber ReadFile(const std::string& path, size_t max_bytes,
+                               std::vector<uint8_t>& contents) = 0;
   // Prepares to write `path` (see FileWriter). Fails when the name cannot be a file there:
   // a missing directory, a directory of that name, no permission to create files.
-  virtual int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) = 0;
-  virtual int Delete(const std::string& path) = 0;
+  virtual ErrorNumber CreateWriter(const std::string& path,
+                                   std::unique_ptr<FileWriter>& writer) = 0;
+  virtual ErrorNumber Delete(const std::string& path) = 0;
   virtual FileStatus Status(const std::string& path) = 0;
   bool Exists(const std::string& path) { return Status(path).exists; }
   bool IsReadOnly(const std::string& path) { return Status(path).read_only; }
 
   // Entries of a directory given in DOS form ("C:\SRV\MUSIC", "C:" for a root), sorted
   // by name; "." is left out, ".." kept except at a drive's root.
-  virtual int ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) = 0;
+  virtual ErrorNumber ListDirectory(const std::string& directory,
+                                    std::vector<DirectoryEntry>& entries) = 0;
   // The drives that exist, as letters 'A'-'Z' in letter order, and the current directory
   // on each, in DOS form ("C:\SRV\MUSIC", "C:" for a root).
   virtual std::vector<char> Drives() = 0;
@@ -85,5 +89,15 @@ class Processes {
   virtual int RunSibling(const std::string& program, const std::vector<std::string>& arguments,
                          const std::function<void(std::string_view line)>& on_output_line) = 0;
 };
+
+// Writes a whole file in one go: created, written and committed, the first failure
+// returned and the old file kept.
+inline ErrorNumber WriteWholeFile(FileSystem& files, const std::string& path,
+                                  const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<FileWriter> writer;
+  if (const ErrorNumber error = files.CreateWriter(path, writer)) return error;
+  if (const ErrorNumber error = writer->Write(bytes.data(), bytes.size())) return error;
+  return writer->Commit();
+}
 
 }  // namespace wavelorn::platform

@@ -65,25 +65,27 @@ int HighestPattern(const Song& song) {
   return std::min(highest, kPatternCount - 1);
 }
 
-int WriteSongFile(Song& song, platform::FileWriter& file,
-                  const std::function<void()>& after_each_write) {
+platform::ErrorNumber WriteSongFile(Song& song, platform::FileWriter& file,
+                                    const std::function<void()>& after_each_write) {
   StoreTitleAndTempo(song);
   const auto write = [&](const uint8_t* data, size_t size) {
-    const int error = file.Write(data, size);
+    const platform::ErrorNumber error = file.Write(data, size);
     if (after_each_write) after_each_write();
     return error;
   };
   for (const Instrument& instrument : song.InstrumentTable)
-    if (const int error = write(instrument.data(), instrument.size())) return error;
+    if (const platform::ErrorNumber error = write(instrument.data(), instrument.size()))
+      return error;
   for (int p = 0; p < kSequenceLength; ++p) {
     const auto entry = static_cast<uint8_t>(song.OrderList[p]);
-    if (const int error = write(&entry, 1)) return error;
+    if (const platform::ErrorNumber error = write(&entry, 1)) return error;
   }
-  if (const int error = file.Write(&kSpareOrderByte, 1)) return error;
+  if (const platform::ErrorNumber error = file.Write(&kSpareOrderByte, 1)) return error;
   const int highest = HighestPattern(song);
   for (int k = 0; k <= highest; ++k)
-    if (const int error = write(song.Patterns[k].data(), song.Patterns[k].size())) return error;
-  return 0;
+    if (const platform::ErrorNumber error = write(song.Patterns[k].data(), song.Patterns[k].size()))
+      return error;
+  return platform::kNoError;
 }
 
 }  // namespace wavelorn::song

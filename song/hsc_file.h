@@ -46,7 +46,7 @@ int HighestPattern(const Song& song);
 // Stores the title and tempo, then writes the file as the layout says, patterns 0 to
 // HighestPattern. `after_each_write` runs after each instrument, order byte and
 // pattern. Stops at the first failed write and returns its error number, else 0.
-int WriteSongFile(Song& song, platform::FileWriter& file,
-                  const std::function<void()>& after_each_write);
+platform::ErrorNumber WriteSongFile(Song& song, platform::FileWriter& file,
+                                    const std::function<void()>& after_each_write);
 
 }  // namespace wavelorn::song

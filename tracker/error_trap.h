@@ -21,7 +21,7 @@ enum class ErrorHandler {
 
 struct ErrorState {
   ErrorHandler ErrorTrap = ErrorHandler::kNone;
-  int FileErrorCode = 0;
+  platform::ErrorNumber FileErrorCode = platform::kNoError;
 };
 
 // Run-time error numbers, as the general handler shows them and FileErrorCode records:

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "platform/opl_registers.h"
+
 namespace wavelorn::platform::audio {
 
 namespace {
 constexpr uint8_t kIdleBits = 0x06;
 constexpr uint8_t kIrq = 0x80;
-constexpr uint8_t kFlagBits[2] = {0x40, 0x20};  // in the status byte, and the mask bits of 0x04
+// In the status byte, and the mask bits of the timer control register.
+constexpr uint8_t kFlagBits[2] = {0x40, 0x20};
 constexpr uint8_t kStartBits[2] = {0x01, 0x02};
 }  // namespace
 
@@ -25,11 +28,11 @@ void OplTimerStatus::Timer::Settle(double time_s) {
 }
 
 void OplTimerStatus::Write(uint8_t reg, uint8_t value, double time_s) {
-  if (reg == 0x02 || reg == 0x03) {
-    timers_[reg - 0x02].preset = value;
+  if (reg == opl::kTimer1Register || reg == opl::kTimer2Register) {
+    timers_[reg - opl::kTimer1Register].preset = value;
     return;
   }
-  if (reg != 0x04) return;
+  if (reg != opl::kTimerControlRegister) return;
   for (Timer& timer : timers_) timer.Settle(time_s);
   if (value & kIrq) {
     for (Timer& timer : timers_) timer.flag = false;

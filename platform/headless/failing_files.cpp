@@ -12,7 +12,7 @@ class FailingWriter : public FileWriter {
   FailingWriter(FailingFileSystem& files, std::unique_ptr<FileWriter> inner, std::string path)
       : files_(files), inner_(std::move(inner)), path_(std::move(path)) {}
 
-  int Write(const uint8_t* data, size_t size) override {
+  ErrorNumber Write(const uint8_t* data, size_t size) override {
     if (files_.free_bytes >= 0) {
       if (static_cast<int64_t>(size) > files_.free_bytes) return failure_ = kDiskFull;
       files_.free_bytes -= static_cast<int64_t>(size);
@@ -20,10 +20,10 @@ class FailingWriter : public FileWriter {
     return inner_->Write(data, size);
   }
 
-  int Commit() override {
+  ErrorNumber Commit() override {
     if (failure_ != 0) return failure_;
     if (files_.read_only.count(path_)) return kPermissionDenied;
-    const int error = inner_->Commit();
+    const ErrorNumber error = inner_->Commit();
     if (error == 0) ++files_.commits;
     return error;
   }
@@ -32,13 +32,13 @@ class FailingWriter : public FileWriter {
   FailingFileSystem& files_;
   std::unique_ptr<FileWriter> inner_;
   std::string path_;
-  int failure_ = 0;
+  ErrorNumber failure_ = kNoError;
 };
 
 }  // namespace
 
-int FailingFileSystem::ReadFile(const std::string& path, size_t max_bytes,
-                                std::vector<uint8_t>& contents) {
+ErrorNumber FailingFileSystem::ReadFile(const std::string& path, size_t max_bytes,
+                                        std::vector<uint8_t>& contents) {
   if (read_error != 0) {
     contents.clear();
     return read_error;
@@ -46,16 +46,17 @@ int FailingFileSystem::ReadFile(const std::string& path, size_t max_bytes,
   return inner_.ReadFile(path, max_bytes, contents);
 }
 
-int FailingFileSystem::CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) {
+ErrorNumber FailingFileSystem::CreateWriter(const std::string& path,
+                                            std::unique_ptr<FileWriter>& writer) {
   writer.reset();
   if (create_error != 0) return create_error;
   std::unique_ptr<FileWriter> inner;
-  if (const int error = inner_.CreateWriter(path, inner)) return error;
+  if (const ErrorNumber error = inner_.CreateWriter(path, inner)) return error;
   writer = std::make_unique<FailingWriter>(*this, std::move(inner), path);
-  return 0;
+  return kNoError;
 }
 
-int FailingFileSystem::Delete(const std::string& path) {
+ErrorNumber FailingFileSystem::Delete(const std::string& path) {
   if (read_only.count(path)) return kPermissionDenied;
   return inner_.Delete(path);
 }

@@ -15,18 +15,20 @@ class FailingFileSystem : public FileSystem {
  public:
   explicit FailingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  // What fails; 0, -1 or empty for nothing.
-  int read_error = 0;               // every ReadFile fails with this number
-  int create_error = 0;             // every CreateWriter fails with this number
-  int64_t free_bytes = -1;          // writes beyond this many bytes fail with 61 (disk full)
-  std::set<std::string> read_only;  // names, as the program passes them, that are read-only
-  int commits = 0;                  // writers that replaced their target
+  // What fails; kNoError, -1 or empty for nothing.
+  ErrorNumber read_error = kNoError;    // every ReadFile fails with this number
+  ErrorNumber create_error = kNoError;  // every CreateWriter fails with this number
+  int64_t free_bytes = -1;              // writes beyond this many bytes fail with kDiskFull
+  std::set<std::string> read_only;      // names, as the program passes them, that are read-only
+  int commits = 0;                      // writers that replaced their target
 
-  int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) override;
-  int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
-  int Delete(const std::string& path) override;
+  ErrorNumber ReadFile(const std::string& path, size_t max_bytes,
+                       std::vector<uint8_t>& contents) override;
+  ErrorNumber CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
+  ErrorNumber Delete(const std::string& path) override;
   FileStatus Status(const std::string& path) override;
-  int ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) override {
+  ErrorNumber ListDirectory(const std::string& directory,
+                            std::vector<DirectoryEntry>& entries) override {
     return inner_.ListDirectory(directory, entries);
   }
   std::vector<char> Drives() override { return inner_.Drives(); }

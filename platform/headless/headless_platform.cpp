@@ -65,7 +65,8 @@ std::string Extended(uint8_t scan_code) { return ExtendedKey(scan_code); }
 std::string Ctrl(char letter) { return std::string(1, CtrlKey(letter)); }
 std::string Alt(char letter) { return ExtendedKey(AltLetterScan(letter)); }
 const std::string kF1 = Extended(kScanF1), kF2 = Extended(kScanF2), kF3 = Extended(kScanF3),
-                  kF4 = Extended(kScanF4), kF5 = Extended(kScanF5), kF8 = Extended(kScanF8),
+                  kF4 = Extended(kScanF4), kF5 = Extended(kScanF5), kF6 = Extended(kScanF6),
+                  kF7 = Extended(kScanF7), kF8 = Extended(kScanF8),
                   kF9 = Extended(kScanF9), kF12 = Extended(kScanF12);
 const std::string kHome = Extended(kScanHome), kUp = Extended(kScanUp), kPgUp = Extended(kScanPgUp),
                   kLeft = Extended(kScanLeft), kRight = Extended(kScanRight),

@@ -108,7 +108,7 @@ inline const std::string kBackspace(1, kBackspaceKey);
 inline const std::string kTab(1, kTabKey);
 std::string Ctrl(char letter);
 std::string Alt(char letter);  // Alt with a letter key
-extern const std::string kF1, kF2, kF3, kF4, kF5, kF8, kF9, kF12;
+extern const std::string kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF12;
 extern const std::string kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel;
 }  // namespace keys
 

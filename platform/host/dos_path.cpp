@@ -71,8 +71,8 @@ Components Walk(Components start, size_t floor, const Components& steps) {
 
 }  // namespace
 
-int HostPathOf(const PathContext& context, const std::string& dos_name, std::string& host_path,
-               bool* at_drive_root) {
+ErrorNumber HostPathOf(const PathContext& context, const std::string& dos_name,
+                       std::string& host_path, bool* at_drive_root) {
   if (dos_name.empty() || dos_name.find('\0') != std::string::npos) return kBadFileName;
   const Components base = Split(context.base_directory, false);
   const DriveMount* current = HoldingDrive(context.drives, base);
@@ -105,7 +105,7 @@ int HostPathOf(const PathContext& context, const std::string& dos_name, std::str
   walked = Walk(walked, floor, steps);
   if (at_drive_root) *at_drive_root = walked.size() == floor;
   host_path = Join(walked);
-  return 0;
+  return kNoError;
 }
 
 std::string DosPathOf(const std::vector<DriveMount>& drives, const std::string& host_path) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_number.h"
+
 namespace wavelorn::platform {
 
 struct DriveMount {
@@ -21,11 +23,11 @@ struct PathContext {
 // The host path a DOS-style name stands for ("C:\A\B", "\A\B", "A\B", "NAME"; "/" works
 // as "\"). A drive letter starts at the drive's root ("C:" is the root, "C:A" is C:\A).
 // "." and ".." are resolved by name, and ".." never climbs above a drive's
-// root, as on DOS. Returns 0, or 64 for an empty name or one holding a character 0, 68
-// for a drive letter that stands for nothing. `at_drive_root`, when given, tells
-// whether the name is the root of its drive.
-int HostPathOf(const PathContext& context, const std::string& dos_name, std::string& host_path,
-               bool* at_drive_root = nullptr);
+// root, as on DOS. Returns kNoError, or kBadFileName for an empty name or one holding a
+// character 0, kDeviceUnavailable for a drive letter that stands for nothing. `at_drive_root`, when
+// given, tells whether the name is the root of its drive.
+ErrorNumber HostPathOf(const PathContext& context, const std::string& dos_name,
+                       std::string& host_path, bool* at_drive_root = nullptr);
 
 // The DOS form of an absolute host path: "C:\srv\music", "C:" for a drive's root. Empty
 // when no drive holds the path or a part of it holds a "\", which a DOS name cannot say.

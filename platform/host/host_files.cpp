@@ -47,7 +47,7 @@ std::string ParentOf(const std::string& host_path) {
 
 }  // namespace
 
-int ErrorNumberOf(int errno_value) {
+ErrorNumber ErrorNumberOf(int errno_value) {
   switch (errno_value) {
     case ENOENT:
       return kFileNotFound;
@@ -99,11 +99,11 @@ std::string HostFileSystem::HostPath(const std::string& name) const {
   return HostPathOf(context_, name, host_path) == 0 ? host_path : std::string();
 }
 
-int HostFileSystem::ReadFile(const std::string& path, size_t max_bytes,
-                             std::vector<uint8_t>& contents) {
+ErrorNumber HostFileSystem::ReadFile(const std::string& path, size_t max_bytes,
+                                     std::vector<uint8_t>& contents) {
   contents.clear();
   std::string host_path;
-  if (const int error = HostPathOf(context_, path, host_path)) return error;
+  if (const ErrorNumber error = HostPathOf(context_, path, host_path)) return error;
   // Not blocking on open: a named pipe that happens to carry a song's name must not
   // hang the tracker. It is refused below like any other file that is not a plain one.
   FileDescriptor fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -124,16 +124,17 @@ int HostFileSystem::ReadFile(const std::string& path, size_t max_bytes,
     filled += static_cast<size_t>(got);
   }
   contents.resize(filled);
-  return 0;
+  return kNoError;
 }
 
-int HostFileSystem::CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) {
+ErrorNumber HostFileSystem::CreateWriter(const std::string& path,
+                                         std::unique_ptr<FileWriter>& writer) {
   writer.reset();
   std::string host_path;
-  if (const int error = HostPathOf(context_, path, host_path)) return error;
+  if (const ErrorNumber error = HostPathOf(context_, path, host_path)) return error;
   // A link is written through: the file it names is replaced, the link stays.
   std::string target;
-  if (const int error = ResolveWriteTarget(host_path, target)) return error;
+  if (const ErrorNumber error = ResolveWriteTarget(host_path, target)) return error;
   if (target == "/") return kPathFileAccessError;
   struct stat info {};
   if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;
@@ -146,18 +147,18 @@ int HostFileSystem::CreateWriter(const std::string& path, std::unique_ptr<FileWr
   // known now.
   if (access(parent.c_str(), W_OK | X_OK) != 0) return ErrorNumberOf(errno);
   writer = MakeScratchWriter(target, ++scratch_counter_);
-  return 0;
+  return kNoError;
 }
 
-int HostFileSystem::Delete(const std::string& path) {
+ErrorNumber HostFileSystem::Delete(const std::string& path) {
   std::string host_path;
-  if (const int error = HostPathOf(context_, path, host_path)) return error;
+  if (const ErrorNumber error = HostPathOf(context_, path, host_path)) return error;
   struct stat info {};
   if (lstat(host_path.c_str(), &info) != 0) return ErrorNumberOf(errno);
   if (S_ISDIR(info.st_mode)) return kPathFileAccessError;
   if (!S_ISLNK(info.st_mode) && ReadOnly(host_path, info)) return kPermissionDenied;
   if (unlink(host_path.c_str()) != 0) return ErrorNumberOf(errno);
-  return 0;
+  return kNoError;
 }
 
 FileStatus HostFileSystem::Status(const std::string& path) {
@@ -174,12 +175,12 @@ FileStatus HostFileSystem::Status(const std::string& path) {
   return status;
 }
 
-int HostFileSystem::ListDirectory(const std::string& directory,
-                                  std::vector<DirectoryEntry>& entries) {
+ErrorNumber HostFileSystem::ListDirectory(const std::string& directory,
+                                          std::vector<DirectoryEntry>& entries) {
   entries.clear();
   std::string host_path;
   bool at_root = false;
-  if (const int error = HostPathOf(context_, directory, host_path, &at_root)) return error;
+  if (const ErrorNumber error = HostPathOf(context_, directory, host_path, &at_root)) return error;
   DIR* dir = opendir(host_path.c_str());
   if (dir == nullptr) return errno == ENOENT ? kPathNotFound : ErrorNumberOf(errno);
   const std::string prefix = host_path == "/" ? "/" : host_path + "/";
@@ -198,7 +199,7 @@ int HostFileSystem::ListDirectory(const std::string& directory,
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-  return 0;
+  return kNoError;
 }
 
 std::vector<char> HostFileSystem::Drives() {

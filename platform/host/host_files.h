@@ -20,11 +20,13 @@ class HostFileSystem : public FileSystem {
   // C: is the root of the host's file system.
   static std::vector<DriveMount> DefaultDrives();
 
-  int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) override;
-  int CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
-  int Delete(const std::string& path) override;
+  ErrorNumber ReadFile(const std::string& path, size_t max_bytes,
+                       std::vector<uint8_t>& contents) override;
+  ErrorNumber CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
+  ErrorNumber Delete(const std::string& path) override;
   FileStatus Status(const std::string& path) override;
-  int ListDirectory(const std::string& directory, std::vector<DirectoryEntry>& entries) override;
+  ErrorNumber ListDirectory(const std::string& directory,
+                            std::vector<DirectoryEntry>& entries) override;
   std::vector<char> Drives() override;
   std::string CurrentDirectory(char drive) override;
   char CurrentDrive() override;
@@ -38,6 +40,6 @@ class HostFileSystem : public FileSystem {
 };
 
 // The error number for a failed system call's errno.
-int ErrorNumberOf(int errno_value);
+ErrorNumber ErrorNumberOf(int errno_value);
 
 }  // namespace wavelorn::platform

@@ -65,9 +65,9 @@ class ScratchWriter : public FileWriter {
     if (!scratch_.empty() && !committed_) unlink(scratch_.c_str());
   }
 
-  int Write(const uint8_t* data, size_t size) override {
+  ErrorNumber Write(const uint8_t* data, size_t size) override {
     if (failure_ != 0) return failure_;
-    if (const int error = Open()) return Fail(error);
+    if (const ErrorNumber error = Open()) return Fail(error);
     while (size > 0) {
       const ssize_t written = write(fd_.get(), data, size);
       if (written < 0 && errno == EINTR) continue;
@@ -75,12 +75,12 @@ class ScratchWriter : public FileWriter {
       data += written;
       size -= static_cast<size_t>(written);
     }
-    return 0;
+    return kNoError;
   }
 
-  int Commit() override {
+  ErrorNumber Commit() override {
     if (failure_ != 0 || committed_) return failure_;
-    if (const int error = Open()) return Fail(error);
+    if (const ErrorNumber error = Open()) return Fail(error);
     struct stat target {};
     if (stat(target_.c_str(), &target) == 0) {
       if (ReadOnly(target_, target)) return Fail(kPermissionDenied);
@@ -94,14 +94,14 @@ class ScratchWriter : public FileWriter {
     // The new name itself reaches the disk with the directory.
     FileDescriptor directory(open(ParentOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) fsync(directory.get());
-    return 0;
+    return kNoError;
   }
 
  private:
   // Makes the scratch file when the first byte is about to be written, clearing away
   // what killed saves of the same target left.
-  int Open() {
-    if (fd_.get() >= 0) return 0;
+  ErrorNumber Open() {
+    if (fd_.get() >= 0) return kNoError;
     RemoveStaleScratchFiles(target_);
     const std::string stem = ScratchPrefix(target_) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
@@ -110,7 +110,7 @@ class ScratchWriter : public FileWriter {
       if (fd >= 0) {
         fd_.Reset(fd);
         scratch_ = scratch;
-        return 0;
+        return kNoError;
       }
       if (errno != EEXIST) return ErrorNumberOf(errno);
     }
@@ -118,7 +118,7 @@ class ScratchWriter : public FileWriter {
   }
 
   // A failed save removes its scratch file at once; the writer stays failed.
-  int Fail(int error) {
+  ErrorNumber Fail(ErrorNumber error) {
     failure_ = error;
     fd_.Reset(-1);
     if (!scratch_.empty()) unlink(scratch_.c_str());
@@ -130,17 +130,17 @@ class ScratchWriter : public FileWriter {
   std::string target_;
   std::string scratch_;  // empty until made
   uint64_t serial_;
-  int failure_ = 0;
+  ErrorNumber failure_ = kNoError;
   bool committed_ = false;
 };
 
 }  // namespace
 
-int ResolveWriteTarget(const std::string& host_path, std::string& target) {
+ErrorNumber ResolveWriteTarget(const std::string& host_path, std::string& target) {
   target = host_path;
   for (int hop = 0; hop < kMostLinks; ++hop) {
     struct stat info {};
-    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return kNoError;
     char named[PATH_MAX];
     const ssize_t length = readlink(target.c_str(), named, sizeof named - 1);
     if (length <= 0) return ErrorNumberOf(length < 0 ? errno : ENOENT);

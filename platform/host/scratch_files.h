@@ -20,7 +20,7 @@ namespace wavelorn::platform {
 // The file a write of `host_path` must replace: a symbolic link is followed to the file
 // it names, even when that file does not exist yet, so the link itself is never
 // replaced. Returns 0, or an error number for a chain of links that never ends.
-int ResolveWriteTarget(const std::string& host_path, std::string& target);
+ErrorNumber ResolveWriteTarget(const std::string& host_path, std::string& target);
 
 // A writer for `target` (absolute, resolved). `serial` tells apart the scratch files of
 // one process.

@@ -18,22 +18,10 @@ struct ScanCodes {
   int plain, shift, ctrl, alt;
 };
 
-constexpr ScanCodes FunctionKey(int n) {
-  return {kScanF1 + n, kScanShiftF1 + n, kScanCtrlF1 + n, kScanAltF1 + n};
-}
 constexpr int Character(char c) { return -static_cast<int>(c); }
 
-constexpr std::array<ScanCodes, 26> kScanCodes = {{
-    FunctionKey(0),
-    FunctionKey(1),
-    FunctionKey(2),
-    FunctionKey(3),
-    FunctionKey(4),
-    FunctionKey(5),
-    FunctionKey(6),
-    FunctionKey(7),
-    FunctionKey(8),
-    FunctionKey(9),
+// F1 to F10 count up from the codes of F1; the keys from F11 on, in TerminalKey's order:
+constexpr std::array<ScanCodes, 16> kKeysAfterF10 = {{
     {kScanF11, kScanShiftF11, kScanCtrlF11, kScanAltF11},
     {kScanF12, kScanShiftF12, kScanCtrlF12, kScanAltF12},
     {kScanHome, kScanHome, kScanCtrlHome, kScanAltHome},
@@ -52,6 +40,13 @@ constexpr std::array<ScanCodes, 26> kScanCodes = {{
     {Character(kBackspaceKey), Character(kBackspaceKey), Character(kCtrlBackspaceKey),
      kScanAltBackspace},
 }};
+
+constexpr ScanCodes CodesOf(TerminalKey key) {
+  const int n = static_cast<int>(key);
+  if (key <= TerminalKey::kF10)
+    return {kScanF1 + n, kScanShiftF1 + n, kScanCtrlF1 + n, kScanAltF1 + n};
+  return kKeysAfterF10[static_cast<size_t>(n - static_cast<int>(TerminalKey::kF11))];
+}
 
 constexpr std::u32string_view kShiftedSymbols = U"~!@#$%^&*()_+{}|:\"<>?";
 // The capitals of code page 437's accented letters.
@@ -74,7 +69,7 @@ int AltPunctuationScanCode(char32_t character) {
 }  // namespace
 
 std::optional<DecodedKey> DecodeTerminalKey(TerminalKey key, uint8_t modifiers) {
-  const ScanCodes& codes = kScanCodes[static_cast<size_t>(key)];
+  const ScanCodes codes = CodesOf(key);
   // A PC keyboard lets Ctrl win over Alt, and Alt over Shift.
   int code = codes.plain;
   if (modifiers & kShiftCtrl) {

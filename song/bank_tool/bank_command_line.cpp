@@ -33,23 +33,24 @@ std::string HostName(const std::string& directory, const std::string& name) {
   return (fs::path(directory) / name).string();
 }
 
-std::string ErrorText(int error) {
-  switch (error) {
-    case 53:
-      return "file not found";
-    case 61:
-      return "the disk is full";
-    case 57:
-      return "a device input/output error";
-    case 64:
-      return "a name the file system refuses";
-    case 70:
-      return "permission denied";
-    case 76:
-      return "path not found";
-    default:
-      return "error " + std::to_string(error);
-  }
+// What the tool says of a failed file operation, in words.
+struct ErrorWords {
+  platform::ErrorNumber number;
+  const char* words;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {platform::kFileNotFound, "file not found"},
+    {platform::kDiskFull, "the disk is full"},
+    {platform::kDeviceIoError, "a device input/output error"},
+    {platform::kBadFileName, "a name the file system refuses"},
+    {platform::kPermissionDenied, "permission denied"},
+    {platform::kPathNotFound, "path not found"},
+};
+
+std::string ErrorText(platform::ErrorNumber error) {
+  for (const ErrorWords& entry : kErrorWords)
+    if (entry.number == error) return entry.words;
+  return "error " + std::to_string(error);
 }
 
 // Reads the library of `directory`; a missing file is an empty library.
@@ -57,7 +58,8 @@ bool ReadLibrary(platform::HostFileSystem& files, Library& library, std::ostream
   const std::string name(song::kBankFileName);
   library.exists = files.Exists(name);
   if (!library.exists) return true;
-  if (const int error = files.ReadFile(name, song::kLongestBankFileBytes, library.file)) {
+  if (const platform::ErrorNumber error =
+          files.ReadFile(name, song::kLongestBankFileBytes, library.file)) {
     err << "wavelorn bank: cannot read " << name << ": " << ErrorText(error) << '\n';
     return false;
   }
@@ -73,14 +75,6 @@ bool ReadExistingLibrary(const std::string& directory, const char* command, Libr
   if (library.exists) return true;
   err << "wavelorn bank " << command << ": there is no " << song::kBankFileName << " here\n";
   return false;
-}
-
-int WriteWhole(platform::HostFileSystem& files, const std::string& name,
-               const std::vector<uint8_t>& bytes) {
-  std::unique_ptr<platform::FileWriter> writer;
-  if (const int error = files.CreateWriter(name, writer)) return error;
-  if (const int error = writer->Write(bytes.data(), bytes.size())) return error;
-  return writer->Commit();
 }
 
 // The 15-character library name of an imported sound: the file's own name, or the
@@ -134,7 +128,8 @@ int Import(const std::vector<std::string>& paths, const std::string& directory, 
     bank.BankNames[entry] = LibraryName(*sbi, path);
   }
   const std::string name(song::kBankFileName);
-  if (const int error = WriteWhole(files, name, song::BankFileImage(bank, library.file))) {
+  if (const platform::ErrorNumber error =
+          platform::WriteWholeFile(files, name, song::BankFileImage(bank, library.file))) {
     err << "wavelorn bank import: cannot write " << name << ": " << ErrorText(error)
         << "; nothing imported\n";
     return 1;
@@ -199,7 +194,7 @@ int Export(const std::vector<std::string>& args, const std::string& directory, s
     const std::string file = ExportFileName(entry, bank.BankNames[entry]);
     const auto image =
         song::SbiFileImage(bank.BankInstruments[entry], SbiName(bank.BankNames[entry]));
-    if (const int error = WriteWhole(target_files, file, image)) {
+    if (const platform::ErrorNumber error = platform::WriteWholeFile(target_files, file, image)) {
       err << "wavelorn bank export: cannot write " << (fs::path(args[0]) / file).string() << ": "
           << ErrorText(error) << '\n';
       return 1;

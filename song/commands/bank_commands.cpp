@@ -16,18 +16,6 @@ using screen::InstallHandler;
 using screen::RaiseError;
 using shell::ErrorHandler;
 
-namespace {
-
-int WriteWhole(platform::FileSystem& files, const std::string& name,
-               const std::vector<uint8_t>& bytes) {
-  std::unique_ptr<platform::FileWriter> writer;
-  if (const int error = files.CreateWriter(name, writer)) return error;
-  if (const int error = writer->Write(bytes.data(), bytes.size())) return error;
-  return writer->Commit();
-}
-
-}  // namespace
-
 void LoadBank(Tracker& tracker) {
   for (int i = 0; i < 64; ++i) tracker.song.InstrumentTable[i].fill(0);
   platform::FileSystem* files = tracker.platform.files;
@@ -37,11 +25,12 @@ void LoadBank(Tracker& tracker) {
     // The first start leaves an empty library file behind, as opening it would. Where
     // no file can be made (a read-only directory) the tracker still starts, with an
     // empty library; saving into it reports the failure then.
-    WriteWhole(*files, name, {});
+    platform::WriteWholeFile(*files, name, {});
     return;
   }
   std::vector<uint8_t> bytes;
-  if (const int error = files->ReadFile(name, song::kLongestBankFileBytes, bytes)) {
+  if (const platform::ErrorNumber error =
+          files->ReadFile(name, song::kLongestBankFileBytes, bytes)) {
     RaiseError(tracker, error, name);
     return;
   }
@@ -59,7 +48,8 @@ bool SaveBank(Tracker& tracker) {
   const std::string name(song::kBankFileName);
   std::vector<uint8_t> previous;
   files->ReadFile(name, song::kLongestBankFileBytes, previous);  // none: nothing to keep
-  if (WriteWhole(*files, name, song::BankFileImage(tracker.bank, previous)) == 0) return true;
+  if (platform::WriteWholeFile(*files, name, song::BankFileImage(tracker.bank, previous)) == 0)
+    return true;
   ShowFileMessage(tracker, kBankFailure);
   return false;
 }

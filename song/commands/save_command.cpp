@@ -43,11 +43,11 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
     const std::string key = screen::UpperCase(screen::PollKey(tracker));
     if (key == "N" || screen::IsCharacterKey(key, screen::kEscKey)) return false;
     if (key == "Y") {
-      tracker.errors.FileErrorCode = 0;
+      tracker.errors.FileErrorCode = kNoError;
       InstallHandler(tracker, ErrorHandler::kOverwriteFailure);
       // Replacing, unlike deleting, would get past a read-only file: it is refused here.
       if (tracker.platform.files->IsReadOnly(name)) RaiseError(tracker, kPermissionDenied);
-      return tracker.errors.FileErrorCode == 0;
+      return tracker.errors.FileErrorCode == kNoError;
     }
     // Only a key that is no answer lets the song go on here: an answer closes the
     // question at once, as WaitKey hands its key back.
@@ -58,7 +58,7 @@ bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
 // A write that fails stops the save; the old file stays. A refusal to replace the
 // file is the overwrite failure; a directory that went away meanwhile leaves a name
 // that cannot be a file; anything else, most likely a full disk, says so.
-void ReportWriteFailure(Tracker& tracker, int error) {
+void ReportWriteFailure(Tracker& tracker, platform::ErrorNumber error) {
   if (error == kPermissionDenied || error == kFileNotFound || error == kPathNotFound) {
     InstallHandler(tracker, error == kPermissionDenied ? ErrorHandler::kOverwriteFailure
                                                        : ErrorHandler::kInvalidFileName);
@@ -86,10 +86,11 @@ void Save(Tracker& tracker) {
   const std::string host_name = platform::ScreenTextToHostName(name, offered);
 
   platform::FileSystem* files = tracker.platform.files;
-  tracker.errors.FileErrorCode = 0;
+  tracker.errors.FileErrorCode = kNoError;
   InstallHandler(tracker, ErrorHandler::kInvalidFileName);
   std::unique_ptr<platform::FileWriter> file;
-  const int opened = files ? files->CreateWriter(host_name, file) : kDeviceUnavailable;
+  const platform::ErrorNumber opened =
+      files ? files->CreateWriter(host_name, file) : kDeviceUnavailable;
   // A song already there, in a folder that may not be written, has a name that is a
   // file all right: it is the file that cannot be replaced, so the question comes first
   // and the answer Y meets the overwrite failure, as for a read-only file.
@@ -97,14 +98,15 @@ void Save(Tracker& tracker) {
     if (ConfirmOverwrite(tracker, host_name)) RaiseError(tracker, kPermissionDenied);
     return;
   }
-  if (opened != 0) RaiseError(tracker, opened);
-  if (tracker.errors.FileErrorCode != 0 || !file) return;
+  if (opened != kNoError) RaiseError(tracker, opened);
+  if (tracker.errors.FileErrorCode != kNoError || !file) return;
 
   if (files->Status(host_name).size_bytes != 0 && !ConfirmOverwrite(tracker, host_name)) return;
 
-  int error = song::WriteSongFile(tracker.song, *file, [&] { screen::PollPlayback(tracker); });
-  if (error == 0) error = file->Commit();
-  if (error != 0) {
+  platform::ErrorNumber error =
+      song::WriteSongFile(tracker.song, *file, [&] { screen::PollPlayback(tracker); });
+  if (error == kNoError) error = file->Commit();
+  if (error != kNoError) {
     ReportWriteFailure(tracker, error);
     return;
   }

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "tests/support/program_home.h"
 
 namespace {
 
@@ -15,16 +20,24 @@ struct ProgramRun {
   std::string output;  // standard output and standard error together
 };
 
+// The program started in a scratch directory of its own, its home there too.
 ProgramRun RunProgram(const std::string& environment, const std::string& arguments) {
-  const std::string command =
-      "env SDL_AUDIODRIVER=dummy " + environment + " " WAVELORN_PROGRAM " " + arguments + " 2>&1";
+  std::string directory =
+      (std::filesystem::temp_directory_path() / "wavelorn-latency-XXXXXX").string();
   ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 512> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) run.output += buffer.data();
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (mkdtemp(directory.data()) == nullptr) return run;
+  std::string command = "cd '" + directory + "' && env";
+  for (const std::string& entry : wavelorn::testing::ProgramHome(directory))
+    command += " '" + entry + "'";
+  command +=
+      " SDL_AUDIODRIVER=dummy " + environment + " " WAVELORN_PROGRAM " " + arguments + " 2>&1";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) run.output += buffer.data();
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::filesystem::remove_all(directory);
   return run;
 }
 

@@ -68,6 +68,7 @@ struct PlacementCase {
   double after_tick_s;  // when the write is made
   double placed_after_tick_s;
 };
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
 
 class PlacementTest : public testing::TestWithParam<PlacementCase> {};
 

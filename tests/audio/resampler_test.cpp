@@ -53,6 +53,9 @@ struct SineCase {
   double frequency_hz;
   double output_rate_hz;
 };
+void PrintTo(const SineCase& c, std::ostream* os) {
+  *os << c.frequency_hz << " Hz at " << c.output_rate_hz << " Hz";
+}
 
 class ResamplerSineTest : public testing::TestWithParam<SineCase> {};
 

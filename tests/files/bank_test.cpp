@@ -123,7 +123,7 @@ TEST(LibraryFile, RoundTripsThroughSaveAndTheNextStart) {
 TEST(LibraryFile, ALibraryThatCannotBeReadAtStartUpEndsTheProgramWithItsNumber) {
   FileSession s(true);
   s.dir.Write("WAVELORN.BNK", BankFile(1, 1));
-  s.failing.read_error = 70;
+  s.failing.read_error = platform::kPermissionDenied;
   s.keys().Then(
       [&] { EXPECT_EQ(s.host.RowText(1).substr(0, 33), "Unknown error occured, number 70 "); });
   s.keys().Type("x");

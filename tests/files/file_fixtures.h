@@ -3,6 +3,7 @@
 // that keeps its bytes in memory, and a tracker session whose current directory is the
 // scratch directory.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,12 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/headless/failing_files.h"
 #include "platform/host/host_files.h"
+#include "platform/memory_writer.h"
+#include "song/hsc_file.h"
 #include "tests/support/session.h"
 
 namespace wavelorn::testing {
@@ -69,20 +73,16 @@ class TempDir {
   std::string path_;
 };
 
-// Collects what is written; fails from write number `fail_at` (counted from 1) on.
-class MemoryWriter : public platform::FileWriter {
- public:
-  int Write(const uint8_t* data, size_t size) override {
-    ++writes;
-    if (fail_at != 0 && writes >= fail_at) return 61;
-    bytes.insert(bytes.end(), data, data + size);
-    return 0;
-  }
-  int Commit() override { return 0; }
-  Bytes bytes;
-  int writes = 0;
-  int fail_at = 0;
-};
+// Writes the song into the directory as the tracker's save writes songs.
+inline void WriteSongIn(const TempDir& dir, const std::string& name, song::Song& song) {
+  platform::HostFileSystem files;
+  std::unique_ptr<platform::FileWriter> writer;
+  ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
+  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
+  ASSERT_EQ(writer->Commit(), 0);
+}
+
+using platform::MemoryWriter;
 
 // A tracker whose current directory is a fresh scratch directory, on the real file
 // system or, through `failing`, on one that fails on demand.

@@ -45,9 +45,10 @@ TEST(DosPaths, NamesMapOntoDrivesAndTheCurrentDirectory) {
     EXPECT_EQ(at_root, c.at_root) << c.name;
   }
   std::string host;
-  EXPECT_EQ(platform::HostPathOf(context, "Z:\\x", host), 68) << "no such drive";
-  EXPECT_EQ(platform::HostPathOf(context, "", host), 64);
-  EXPECT_EQ(platform::HostPathOf(context, std::string("a\0b", 3), host), 64);
+  EXPECT_EQ(platform::HostPathOf(context, "Z:\\x", host), platform::kDeviceUnavailable)
+      << "no such drive";
+  EXPECT_EQ(platform::HostPathOf(context, "", host), platform::kBadFileName);
+  EXPECT_EQ(platform::HostPathOf(context, std::string("a\0b", 3), host), platform::kBadFileName);
 
   EXPECT_EQ(platform::DosPathOf(context.drives, "/srv/music/new"), "C:\\srv\\music\\new");
   EXPECT_EQ(platform::DosPathOf(context.drives, "/"), "C:");
@@ -92,7 +93,7 @@ TEST(HostFiles, ListingIsSortedKeepsCaseAndOpensEveryEntryByItsFullName) {
   ASSERT_EQ(files.ListDirectory(dir.Dos("sub"), entries), 0);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "..");
-  EXPECT_EQ(files.ListDirectory(dir.Dos("missing"), entries), 76);
+  EXPECT_EQ(files.ListDirectory(dir.Dos("missing"), entries), platform::kPathNotFound);
 }
 
 TEST(HostFiles, ARootListsNoParent) {
@@ -119,14 +120,14 @@ TEST(HostFiles, ReadingIsBoundedAndRefusesWhatIsNotAPlainFile) {
   Bytes contents;
   EXPECT_EQ(files.ReadFile(dir.Dos("big.hsc"), 10, contents), 0);
   EXPECT_EQ(contents, Bytes(10, 7));
-  EXPECT_EQ(files.ReadFile(dir.Dos("pipe.hsc"), 10, contents), 75)
+  EXPECT_EQ(files.ReadFile(dir.Dos("pipe.hsc"), 10, contents), platform::kPathFileAccessError)
       << "a named pipe must not hang the tracker";
-  EXPECT_EQ(files.ReadFile(dir.Dos(), 10, contents), 75);
-  EXPECT_EQ(files.ReadFile(dir.Dos("none.hsc"), 10, contents), 53);
+  EXPECT_EQ(files.ReadFile(dir.Dos(), 10, contents), platform::kPathFileAccessError);
+  EXPECT_EQ(files.ReadFile(dir.Dos("none.hsc"), 10, contents), platform::kFileNotFound);
   EXPECT_TRUE(contents.empty());
 }
 
-int WriteAll(FileWriter& writer, const std::string& text) {
+platform::ErrorNumber WriteAll(FileWriter& writer, const std::string& text) {
   return writer.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
@@ -181,8 +182,8 @@ TEST(HostFiles, AReadOnlyFileIsKeptEvenForRoot) {
   std::unique_ptr<FileWriter> writer;
   ASSERT_EQ(files.CreateWriter("song.hsc", writer), 0);
   ASSERT_EQ(WriteAll(*writer, "n"), 0);
-  EXPECT_EQ(writer->Commit(), 70);
-  EXPECT_EQ(files.Delete("song.hsc"), 70);
+  EXPECT_EQ(writer->Commit(), platform::kPermissionDenied);
+  EXPECT_EQ(files.Delete("song.hsc"), platform::kPermissionDenied);
   writer.reset();
   EXPECT_EQ(dir.Read("song.hsc"), Bytes{'o'});
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.hsc"});
@@ -193,11 +194,11 @@ TEST(HostFiles, NamesThatCannotBeWrittenAreRefusedAtOnce) {
   std::filesystem::create_directory(dir.File("sub"));
   platform::HostFileSystem files(platform::HostFileSystem::DefaultDrives(), dir.path());
   std::unique_ptr<FileWriter> writer;
-  EXPECT_EQ(files.CreateWriter("missing\\song.hsc", writer), 76);
-  EXPECT_EQ(files.CreateWriter("sub", writer), 75);
-  EXPECT_EQ(files.CreateWriter("Q:\\song.hsc", writer), 68);
+  EXPECT_EQ(files.CreateWriter("missing\\song.hsc", writer), platform::kPathNotFound);
+  EXPECT_EQ(files.CreateWriter("sub", writer), platform::kPathFileAccessError);
+  EXPECT_EQ(files.CreateWriter("Q:\\song.hsc", writer), platform::kDeviceUnavailable);
   EXPECT_FALSE(writer);
-  EXPECT_EQ(files.Delete("none.hsc"), 53);
+  EXPECT_EQ(files.Delete("none.hsc"), platform::kFileNotFound);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(HscFile, AFailedWriteStopsTheWriting) {
   s->OrderList[0] = 0;
   MemoryWriter out;
   out.fail_at = 130;
-  EXPECT_EQ(song::WriteSongFile(*s, out, nullptr), 61);
+  EXPECT_EQ(song::WriteSongFile(*s, out, nullptr), platform::kDiskFull);
   EXPECT_EQ(out.writes, 130);
 }
 

@@ -120,7 +120,7 @@ TEST(LoadCommand, AFileThatCannotBeReadLeavesTheSongAsItWas) {
     s.dir.Write("Tune.hsc", SongFile("Groove", 3, true));
     s.StartUp();
     MarkSong(s.tracker);
-    if (!missing) s.failing.read_error = 70;
+    if (!missing) s.failing.read_error = platform::kPermissionDenied;
     const auto before = Snapshot(s.host);
     s.keys().Then([&] {
       EXPECT_EQ(s.host.TextAt(24, 24, 32), "Error loading. Can't read file!?");

@@ -138,7 +138,7 @@ TEST(SaveCommand, AFailedSaveKeepsTheOldFile) {
     bool read_only;            // else the disk fills up after 2000 bytes
     int message_column;
     std::string message;
-    int error;
+    platform::ErrorNumber error;
   };
   const std::string kReadOnly = "Error overwriting. ReadOnly!?";
   const std::string kDiskFull = "Error writing. Disk full!?";

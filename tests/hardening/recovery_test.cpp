@@ -182,7 +182,7 @@ TEST(Recovery, TheGeneralHandlerWritesTheSongBeforeItsMessageWaits) {
   RecoverySession s;
   s.tracker.song.CurrentFileName = "C:\\songs\\Tune.HSC";
   s.Compose();
-  s.keys().Then([&] { shell::RaiseError(s.tracker, 57); });
+  s.keys().Then([&] { shell::RaiseError(s.tracker, platform::kDeviceIoError); });
   s.keys().Then([&] {
     EXPECT_EQ(s.host.RowText(1).substr(0, 33), "Unknown error occured, number 57 ");
     EXPECT_EQ(Copies(s.place, "-ended.hsc").size(), 1u) << "written while the message waits";
@@ -211,7 +211,7 @@ TEST(Recovery, AStartedOrNewSongIsNotAChange) {
       // The library is a directory: reading it ends the program at start-up.
       std::filesystem::create_directory(s.dir.File("WAVELORN.BNK"));
     } else {
-      s.keys().Then([&] { shell::RaiseError(s.tracker, 57); });
+      s.keys().Then([&] { shell::RaiseError(s.tracker, platform::kDeviceIoError); });
     }
     s.keys().Type(" ");
     s.Run();

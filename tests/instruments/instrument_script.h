@@ -110,22 +110,7 @@ struct LibrarySession : FileSession {
 // PendingCommand and the screen from before.
 template <typename Command>
 void ExpectFunctionKeysLeave(int own_command, Command command) {
-  using namespace platform::keys;
-  struct Case {
-    std::string key;
-    int pending;
-  };
-  const Case cases[] = {
-      {kF1, kSequenceEditorCommand},
-      {kF2, kPatternEditorCommand},
-      {kF3, kInstrumentsEditorCommand},
-      {kF4, kInstrumentLibraryCommand},
-      {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},
-      {Ctrl('R'), kLoadCommand},
-      {kEsc, 0},
-  };
-  for (const Case& c : cases) {
+  for (const LeavingKey& c : KeysThatLeave()) {
     LibrarySession s(2);
     s.StartUp();
     const auto before = Snapshot(s.host);

@@ -199,7 +199,7 @@ TEST_F(NewSongTest, YesErasesPatternsAndTheSequenceAndStopsTheSong) {
   PressEach(s, "Y");
   s.keys().Then([&] {
     EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-    EXPECT_EQ(s.writes().size() - from, 569u) << "the chip reset";
+    EXPECT_EQ(s.writes().size() - from, kChipResetWrites) << "the chip reset";
   });
   Press(s, kEsc);
   s.Run();

@@ -116,6 +116,10 @@ struct TimerCase {
   uint8_t flag;   // status bit
   int samples_per_tick;
 };
+void PrintTo(const TimerCase& c, std::ostream* os) {
+  *os << "preset " << int{c.preset} << " in register " << int{c.preset_register} << ", "
+      << c.samples_per_tick << " samples a tick";
+}
 
 class TimerPeriod : public ::testing::TestWithParam<TimerCase> {};
 

@@ -53,6 +53,9 @@ struct RateCase {
   // key lands moves the end by up to that much.
   uint64_t tolerance;
 };
+void PrintTo(const RateCase& c, std::ostream* os) {
+  *os << "rate " << c.rate << ": " << c.expected_samples << " samples, within " << c.tolerance;
+}
 constexpr auto RateName = [](const auto& info) {
   return "rate_" + std::to_string(info.param.rate);
 };

@@ -38,6 +38,7 @@ struct LevelCase {
   int expected_units;
   const char* what;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.what; }
 
 class HeldNoteLevel : public ::testing::TestWithParam<LevelCase> {};
 
@@ -82,6 +83,9 @@ struct TremoloCase {
   uint8_t reg_bd;
   int depth_units;
 };
+void PrintTo(const TremoloCase& c, std::ostream* os) {
+  *os << ((c.reg_bd & 0x80) ? "deep" : "shallow") << ", " << c.depth_units << " units";
+}
 
 class TremoloDepth : public ::testing::TestWithParam<TremoloCase> {};
 

@@ -20,6 +20,7 @@ struct PitchCase {
   double expected_hz;  // F x 2^block x factor x 49715.9 / 2^20, with the chip's truncations
   const char* what;
 };
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.what; }
 
 class HeldNotePitch : public ::testing::TestWithParam<PitchCase> {};
 
@@ -53,6 +54,9 @@ struct VibratoCase {
   uint8_t reg_bd;
   double expected_cents;
 };
+void PrintTo(const VibratoCase& c, std::ostream* os) {
+  *os << ((c.reg_bd & 0x40) ? "deep" : "shallow") << ", " << c.expected_cents << " cents";
+}
 
 class VibratoDepth : public ::testing::TestWithParam<VibratoCase> {};
 

@@ -23,8 +23,12 @@ struct VectorCase {
   // including 14 (the hi-hat, the least certain of them; see platform/opl2/README.md).
   int tolerance;
 };
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name << " within " << c.tolerance; }
 
 enum class Path { kSkipping, kPerSample };
+void PrintTo(Path path, std::ostream* os) {
+  *os << (path == Path::kPerSample ? "sample by sample" : "skipping silence");
+}
 
 class DieModelVector : public ::testing::TestWithParam<std::tuple<VectorCase, Path>> {
  protected:

@@ -63,6 +63,7 @@ struct SelectCase {
   int heard;
   const char* what;
 };
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.what; }
 
 class WaveformSelect : public ::testing::TestWithParam<SelectCase> {};
 
@@ -102,6 +103,10 @@ struct FeedbackCase {
   int feedback;
   double expected_second_harmonic_db;
 };
+void PrintTo(const FeedbackCase& c, std::ostream* os) {
+  *os << "feedback " << c.feedback << ", second harmonic " << c.expected_second_harmonic_db
+      << " dB";
+}
 
 class Feedback : public ::testing::TestWithParam<FeedbackCase> {};
 

@@ -25,11 +25,4 @@ inline void PressTimes(Session& s, const std::string& key, int times) {
   for (int i = 0; i < times; ++i) Press(s, key);
 }
 
-inline std::vector<platform::Cell> PageZero(const Session& s) {
-  std::vector<platform::Cell> cells;
-  for (int r = 1; r <= 50; ++r)
-    for (int c = 1; c <= 80; ++c) cells.push_back(s.host.screen.At(r, c));
-  return cells;
-}
-
 }  // namespace wavelorn::testing

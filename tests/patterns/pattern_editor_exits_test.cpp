@@ -1,8 +1,10 @@
-// Leaving the pattern editor from either mode, and the play and stop keys inside it.
+// Leaving the pattern editor from either mode (the play and stop keys inside it are in
+// tests/shell/play_keys_test.cpp).
 
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/screen_picture.h"
 #include "tracker/patterns/pattern_editor.h"
 
 namespace wavelorn::testing {
@@ -11,20 +13,13 @@ namespace {
 using namespace platform::keys;
 
 TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
-  struct Case {
-    std::string key;
-    int pending;
-  };
-  const Case cases[] = {
-      {kF1, kSequenceEditorCommand},    {kF3, kInstrumentsEditorCommand},
-      {kF4, kInstrumentLibraryCommand}, {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},        {Ctrl('R'), kLoadCommand},
-  };
   for (const bool order_column : {false, true}) {
-    for (const Case& c : cases) {
+    for (const LeavingKey& c : KeysThatLeave()) {
+      // Its own key does nothing here; Esc has a test of its own below.
+      if (c.pending == kPatternEditorCommand || c.pending == 0) continue;
       Session s;
       s.StartUp();
-      const auto menu_screen = PageZero(s);
+      const ScreenShot menu_screen = TakeScreenShot(s.host);
       s.keys().Wait(0);
       if (order_column) {
         Press(s, kTab);
@@ -38,7 +33,7 @@ TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
       });
       ASSERT_TRUE(returned) << c.pending << (order_column ? " from the order column" : "");
       EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
-      EXPECT_TRUE(PageZero(s) == menu_screen) << "the screen saved at entry is back";
+      EXPECT_TRUE(ScreenIsAsBefore(menu_screen, s.host)) << "the screen saved at entry is back";
       EXPECT_EQ(s.tracker.song.OrderList[0], order_column ? 255 : 0);
     }
   }
@@ -47,7 +42,7 @@ TEST(PatternEditorExits, FunctionKeysLeaveThroughPendingCommandFromBothModes) {
 TEST(PatternEditorExits, EscReturnsWithPendingCommandUntouched) {
   Session s;
   s.StartUp();
-  const auto menu_screen = PageZero(s);
+  const ScreenShot menu_screen = TakeScreenShot(s.host);
   s.keys().Wait(0);
   Press(s, kF2);  // its own key does nothing here
   Press(s, kEsc);
@@ -58,7 +53,7 @@ TEST(PatternEditorExits, EscReturnsWithPendingCommandUntouched) {
   });
   ASSERT_TRUE(returned);
   EXPECT_EQ(s.tracker.menu.PendingCommand, 0);
-  EXPECT_TRUE(PageZero(s) == menu_screen);
+  EXPECT_TRUE(ScreenIsAsBefore(menu_screen, s.host));
 }
 
 TEST(PatternEditorExits, F1OpensTheSequenceEditorNextFromEitherMode) {
@@ -70,29 +65,6 @@ TEST(PatternEditorExits, F1OpensTheSequenceEditorNextFromEitherMode) {
     s.Run();
     EXPECT_EQ(s.host.TextAt(11, 26, 29), "S E Q U E N C E   E D I T O R") << order_column;
     EXPECT_EQ(s.tracker.menu.PendingCommand, 0);
-  }
-}
-
-TEST(PatternEditorExits, PlayAndStopKeepTheEditorOpen) {
-  for (const bool order_column : {false, true}) {
-    Session s;
-    Press(s, kF2);
-    if (order_column) Press(s, kTab);
-    size_t writes_at_play = 0;
-    s.keys().Then([&] { writes_at_play = s.writes().size(); });
-    Press(s, kF5);
-    s.keys().Then([&] {
-      EXPECT_EQ(s.tracker.playback.IsPlaying, 1);
-      EXPECT_EQ(s.writes().size() - writes_at_play, 99u) << "instruments 0-8 loaded";
-      writes_at_play = s.writes().size();
-    });
-    Press(s, kF5);  // playing already: nothing
-    s.keys().Then([&] { EXPECT_EQ(s.writes().size(), writes_at_play) << "no second start"; });
-    Press(s, kF8);
-    s.Run();
-    EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-    EXPECT_EQ(s.host.TextAt(3, 26, 27), "P A T T E R N   E D I T O R") << "still open";
-    EXPECT_EQ(s.host.screen.cursor_column(), order_column ? 79 : 9);
   }
 }
 

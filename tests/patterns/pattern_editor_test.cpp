@@ -365,7 +365,8 @@ TEST_F(PatternEditor, ExtendedKeyCodesAreNotUpperCased) {
   s.keys().Then([&] { SetCell(2, 0, 37, 0); });
   Open();
   Press(s, kDown);
-  Press(s, platform::ExtendedKey(platform::kScanCtrlLeft));  // Ctrl+Left: its code upper-cased would be Del
+  Press(s, platform::ExtendedKey(
+               platform::kScanCtrlLeft));  // Ctrl+Left: its code upper-cased would be Del
   s.Run();
   EXPECT_EQ(Note(1, 0), 0);
   EXPECT_EQ(Note(2, 0), 37) << "no row was deleted";

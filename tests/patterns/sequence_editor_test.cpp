@@ -1,11 +1,13 @@
 // The sequence editor: the two columns of positions, typing pattern numbers, inserting
-// and deleting positions, fast-forward and the keys that leave it.
+// and deleting positions and the keys that leave it (the play and fast-forward keys are
+// in tests/shell/play_keys_test.cpp).
 
 #include "tracker/patterns/sequence_editor.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/screen_picture.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -167,60 +169,12 @@ TEST_F(SequenceEditor, DeleteOnTheLastPositionAfterStartUp) {
   EXPECT_EQ(s.tracker.song.OrderList[49], 0);
 }
 
-TEST_F(SequenceEditor, FastForwardKeysOffEveryChannelWhetherOrNotASongPlays) {
-  Open();
-  size_t writes_before = 0;
-  s.keys().Then([&] { writes_before = s.writes().size(); });
-  s.keys().Type("+");
-  s.Run();
-  EXPECT_EQ(RegisterValues(s.writes(), writes_before),
-            (std::vector<std::pair<int, int>>{{0xB0, 0},
-                                              {0xB1, 0},
-                                              {0xB2, 0},
-                                              {0xB3, 0},
-                                              {0xB4, 0},
-                                              {0xB5, 0},
-                                              {0xB6, 0},
-                                              {0xB7, 0},
-                                              {0xB8, 0}}));
-  EXPECT_EQ(s.tracker.playback.FastForward, 1);
-  EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-}
-
-TEST_F(SequenceEditor, PlayAndStopKeepTheEditorOpen) {
-  Open();
-  s.keys().Key(kF5);
-  size_t writes_at_play = 0;
-  s.keys().Then([&] {
-    EXPECT_EQ(s.tracker.playback.IsPlaying, 1);
-    writes_at_play = s.writes().size();
-  });
-  s.keys().Key(kF5);  // playing already: nothing
-  s.keys().Then([&] { EXPECT_EQ(s.writes().size(), writes_at_play); });
-  s.keys().Key(kF8);
-  s.Run();
-  EXPECT_EQ(s.tracker.playback.IsPlaying, 0);
-  EXPECT_EQ(s.host.TextAt(11, 26, 29), "S E Q U E N C E   E D I T O R") << "still open";
-}
-
 TEST(SequenceEditorExits, KeysThatLeaveRestoreTheScreen) {
-  struct Case {
-    std::string key;
-    int pending;
-  };
-  const Case cases[] = {
-      {kEsc, 0},
-      {kF2, kPatternEditorCommand},
-      {kF3, kInstrumentsEditorCommand},
-      {kF4, kInstrumentLibraryCommand},
-      {kF9, kLoadCommand},
-      {Ctrl('L'), kLoadCommand},
-      {Ctrl('R'), kLoadCommand},
-  };
-  for (const Case& c : cases) {
+  for (const LeavingKey& c : KeysThatLeave()) {
+    if (c.pending == kSequenceEditorCommand) continue;  // its own key, pressed first below
     Session s;
     s.StartUp();
-    const auto menu_screen = PageZero(s);
+    const ScreenShot menu_screen = TakeScreenShot(s.host);
     s.keys().Key(kF1);  // its own key does nothing here
     s.keys().Key(c.key);
     bool returned = false;
@@ -230,7 +184,7 @@ TEST(SequenceEditorExits, KeysThatLeaveRestoreTheScreen) {
     });
     ASSERT_TRUE(returned) << c.pending;
     EXPECT_EQ(s.tracker.menu.PendingCommand, c.pending);
-    EXPECT_TRUE(PageZero(s) == menu_screen);
+    EXPECT_TRUE(ScreenIsAsBefore(menu_screen, s.host));
   }
 }
 

@@ -49,11 +49,7 @@ std::unique_ptr<song::Song> OneNoteSong() {
 
 // A song file written as the tracker writes songs.
 void WriteSong(const TempDir& dir, const std::string& name, song::Song& song) {
-  platform::HostFileSystem files;
-  std::unique_ptr<platform::FileWriter> writer;
-  ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
-  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
-  ASSERT_EQ(writer->Commit(), 0);
+  WriteSongIn(dir, name, song);
 }
 
 void WriteSong(const TempDir& dir, const std::string& name) {

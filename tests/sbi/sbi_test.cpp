@@ -16,8 +16,11 @@ namespace {
 
 // An SBI as another program writes it: registers in SBI order, reserved bytes zero.
 Bytes ForeignSbi(const std::string& name, const std::array<uint8_t, 11>& registers) {
-  Bytes file = {'S', 'B', 'I', 0x1A};
-  file.resize(52, 0);
+  // Made at its full size first: growing a four-byte vector here makes GCC 12 at -O3 see
+  // a copy past its end that never happens.
+  Bytes file(52, 0);
+  const uint8_t kSignature[] = {'S', 'B', 'I', 0x1A};
+  std::copy(std::begin(kSignature), std::end(kSignature), file.begin());
   std::copy(name.begin(), name.end(), file.begin() + 4);
   std::copy(registers.begin(), registers.end(), file.begin() + 36);
   return file;
@@ -175,7 +178,8 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   chmod(dir.File("WAVELORN.BNK").c_str(), 0444);
   const BankRun read_only = Bank(dir, {"import", "good.sbi"});
   EXPECT_EQ(read_only.code, 1);
-  EXPECT_NE(read_only.err.find("cannot write WAVELORN.BNK"), std::string::npos) << read_only.err;
+  EXPECT_NE(read_only.err.find("cannot write WAVELORN.BNK: permission denied"), std::string::npos)
+      << read_only.err;
   EXPECT_EQ(dir.Read("WAVELORN.BNK"), nearly_full);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "bad.sbi", "good.sbi"}))
       << "no scratch file left behind";

@@ -227,7 +227,7 @@ TEST_F(Kit, GeneralHandlerReportsTheNumberAndEnds) {
   g.keys().Type("k");
   g.RunProcedure([&] { shell::RaiseError(g.tracker, shell::kFileNotFound); });
   EXPECT_EQ(g.exit_code, 1);
-  EXPECT_EQ(g.writes().size(), writes_at_start + 569);
+  EXPECT_EQ(g.writes().size(), writes_at_start + kChipResetWrites);
   EXPECT_EQ(g.host.screen.rows(), 50) << "no switch back to 25 rows";
 }
 

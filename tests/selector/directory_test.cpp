@@ -68,7 +68,7 @@ TEST(ReadDirectory, AnUnreadableDirectoryGivesEmptyListsAndForgetsTheLastOne) {
   Reader r;
   r.files.AddFile("C:\\m\\a.hsc");
   r.files.AddFile("C:\\bad\\b.hsc");
-  r.files.FailListing("C:\\bad", 71);
+  r.files.FailListing("C:\\bad", platform::kDiskNotReady);
   r.Read("C:\\m");
   ASSERT_EQ(r.state.FileCount, 1);
   for (const char* directory : {"C:\\bad", "C:\\missing"}) {

@@ -368,7 +368,7 @@ TEST(FileSelector, PlaybackGoesOnWhileTheSelectorWaits) {
   });
   s.keys().Key(kF8);  // while nothing plays it still resets the chip
   s.keys().Then([&] {
-    EXPECT_EQ(s.writes().size(), writes_at_stop + 569);
+    EXPECT_EQ(s.writes().size(), writes_at_stop + kChipResetWrites);
     EXPECT_EQ(s.writes()[writes_at_stop].reg, 0x00);
   });
   s.Open();
@@ -436,7 +436,7 @@ TEST(FileSelector, DirectoriesOpenByTheirOwnNamesWhateverTheyHold) {
 TEST(FileSelector, ADriveThatCannotBeReadShowsAnEmptyDirectory) {
   SelectorSession s;
   AddMusicMachine(s.files);
-  s.files.FailListing("D:", 71);
+  s.files.FailListing("D:", platform::kDiskNotReady);
   s.Press({kTab, kTab, kDown, kDown, kEnter});
   s.keys().Then([&] {
     EXPECT_EQ(s.PathLine(), "D:\\" + Blanks(42));

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 namespace wavelorn::testing {
-namespace {
 
-constexpr int kFileNotFound = 53;
-constexpr int kPathNotFound = 76;
-constexpr int kPermissionDenied = 70;
+using namespace platform;  // the error numbers
+
+namespace {
 
 bool IsRoot(const std::string& directory) { return directory.size() == 2 && directory[1] == ':'; }
 
@@ -49,16 +48,18 @@ void MemoryFiles::Add(const std::string& path, bool is_directory) {
   if (is_directory) tree_[path];
 }
 
-int MemoryFiles::ReadFile(const std::string& path, size_t, std::vector<uint8_t>& contents) {
+platform::ErrorNumber MemoryFiles::ReadFile(const std::string& path, size_t,
+                                            std::vector<uint8_t>& contents) {
   contents.clear();
-  return Exists(path) ? 0 : kFileNotFound;
+  return Exists(path) ? kNoError : kFileNotFound;
 }
 
-int MemoryFiles::CreateWriter(const std::string&, std::unique_ptr<platform::FileWriter>&) {
+platform::ErrorNumber MemoryFiles::CreateWriter(const std::string&,
+                                                std::unique_ptr<platform::FileWriter>&) {
   return kPermissionDenied;
 }
 
-int MemoryFiles::Delete(const std::string&) { return kPermissionDenied; }
+platform::ErrorNumber MemoryFiles::Delete(const std::string&) { return kPermissionDenied; }
 
 platform::FileStatus MemoryFiles::Status(const std::string& path) {
   platform::FileStatus status;
@@ -73,8 +74,8 @@ platform::FileStatus MemoryFiles::Status(const std::string& path) {
   return status;
 }
 
-int MemoryFiles::ListDirectory(const std::string& directory,
-                               std::vector<platform::DirectoryEntry>& entries) {
+platform::ErrorNumber MemoryFiles::ListDirectory(const std::string& directory,
+                                                 std::vector<platform::DirectoryEntry>& entries) {
   listed.push_back(directory);
   entries.clear();
   if (const auto failure = failures_.find(directory); failure != failures_.end())
@@ -85,7 +86,7 @@ int MemoryFiles::ListDirectory(const std::string& directory,
   for (const auto& [name, is_directory] : found->second) entries.push_back({name, is_directory});
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
-  return 0;
+  return kNoError;
 }
 
 std::vector<char> MemoryFiles::Drives() {

@@ -25,17 +25,21 @@ class MemoryFiles : public platform::FileSystem {
   void AddNumbered(const std::string& directory, const std::string& prefix, int count,
                    const std::string& suffix, bool directories = false);
   // Listing this directory fails with `error`, as a drive without a disk does.
-  void FailListing(const std::string& directory, int error) { failures_[directory] = error; }
+  void FailListing(const std::string& directory, platform::ErrorNumber error) {
+    failures_[directory] = error;
+  }
 
   // Every directory asked for, in order.
   std::vector<std::string> listed;
 
-  int ReadFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& contents) override;
-  int CreateWriter(const std::string& path, std::unique_ptr<platform::FileWriter>& writer) override;
-  int Delete(const std::string& path) override;
+  platform::ErrorNumber ReadFile(const std::string& path, size_t max_bytes,
+                                 std::vector<uint8_t>& contents) override;
+  platform::ErrorNumber CreateWriter(const std::string& path,
+                                     std::unique_ptr<platform::FileWriter>& writer) override;
+  platform::ErrorNumber Delete(const std::string& path) override;
   platform::FileStatus Status(const std::string& path) override;
-  int ListDirectory(const std::string& directory,
-                    std::vector<platform::DirectoryEntry>& entries) override;
+  platform::ErrorNumber ListDirectory(const std::string& directory,
+                                      std::vector<platform::DirectoryEntry>& entries) override;
   std::vector<char> Drives() override;
   std::string CurrentDirectory(char drive) override;
   char CurrentDrive() override { return current_drive_; }
@@ -45,7 +49,7 @@ class MemoryFiles : public platform::FileSystem {
   // Directory -> its entries by name (true for a subdirectory).
   std::map<std::string, std::map<std::string, bool>> tree_;
   std::map<char, std::string> drives_;
-  std::map<std::string, int> failures_;
+  std::map<std::string, platform::ErrorNumber> failures_;
   char current_drive_ = 'C';
 };
 

@@ -1,5 +1,5 @@
 // The main menu driven by keys: highlight, dispatch, pending commands, play and stop,
-// fast-forward and quitting.
+// and quitting (fast-forward is in play_keys_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(MainMenu, HighlightMovesAndStopsAtTheEnds) {
     s.Run();
     EXPECT_EQ(HighlightedEntry(s), c.entry);
     EXPECT_EQ(s.tracker.menu.MenuItem, c.entry);
-    EXPECT_EQ(s.writes().size(), 569u) << "no command ran";
+    EXPECT_EQ(s.writes().size(), kChipResetWrites) << "no command ran";
   }
 }
 
@@ -55,8 +55,8 @@ TEST(MainMenu, PlayAndStopThroughKeysAndEntries) {
   s.keys().Then([&] {
     EXPECT_EQ(s.tracker.playback.IsPlaying, 1);
     // Instruments 0-8 into channels 0-8, 11 writes each; channel 3 is op 8.
-    const auto loaded = RegisterValues(s.writes(), 569, 99);
-    ASSERT_EQ(loaded.size(), 99u);
+    const auto loaded = RegisterValues(s.writes(), kChipResetWrites, kSongStartWrites);
+    ASSERT_EQ(loaded.size(), kSongStartWrites);
     const std::vector<std::pair<int, int>> channel3(loaded.begin() + 33, loaded.begin() + 44);
     EXPECT_EQ(channel3, (std::vector<std::pair<int, int>>{{0x2B, 1},
                                                           {0x28, 2},
@@ -87,7 +87,7 @@ TEST(MainMenu, PlayAndStopThroughKeysAndEntries) {
   });
   s.keys().Key(kF8);  // ignored: nothing plays
   s.Run();
-  const size_t stop_index = s.writes().size() - 569;
+  const size_t stop_index = s.writes().size() - kChipResetWrites;
   EXPECT_EQ(s.writes()[stop_index].reg, 0) << "F8 reset the chip once, at the end";
   EXPECT_EQ(HighlightedEntry(s), 6);
 }
@@ -97,7 +97,7 @@ TEST(MainMenu, EnterOnStopResetsEvenWhenNothingPlays) {
   for (int i = 0; i < 5; ++i) s.keys().Key(kDown);
   s.keys().Key(kEnter);
   s.Run();
-  EXPECT_EQ(s.writes().size(), 2 * 569u);
+  EXPECT_EQ(s.writes().size(), 2 * kChipResetWrites);
   EXPECT_EQ(HighlightedEntry(s), 6);
 }
 
@@ -148,22 +148,6 @@ TEST(MainMenu, AnEditorReachedFromAnotherShowsTheSongsStatusLine) {
   }
 }
 
-TEST(MainMenu, FastForwardKeysOffAllChannelsEvenWhenStopped) {
-  Session s;
-  s.keys().Type("+");
-  s.Run();
-  EXPECT_EQ(RegisterValues(s.writes(), 569), (std::vector<std::pair<int, int>>{{0xB0, 0},
-                                                                               {0xB1, 0},
-                                                                               {0xB2, 0},
-                                                                               {0xB3, 0},
-                                                                               {0xB4, 0},
-                                                                               {0xB5, 0},
-                                                                               {0xB6, 0},
-                                                                               {0xB7, 0},
-                                                                               {0xB8, 0}}));
-  EXPECT_EQ(s.tracker.playback.FastForward, 1);
-}
-
 TEST(Quit, AnyKeyButYReturnsWithTheScreenRestored) {
   for (const std::string& answer : std::vector<std::string>{"n", "N", kEsc, kF1, " "}) {
     Session s;
@@ -205,7 +189,7 @@ TEST(Quit, YesSilencesTheChipAndSaysFarewell) {
   s.keys().Then([] {});
   s.Run();
   ASSERT_EQ(s.exit_code, 0);
-  writes_before_quit = s.writes().size() - 569;
+  writes_before_quit = s.writes().size() - kChipResetWrites;
   EXPECT_EQ(s.writes()[writes_before_quit].reg, 0x00) << "the chip is reset last";
   EXPECT_EQ(s.tracker.playback.IsPlaying, 1);
   EXPECT_EQ(s.host.screen.rows(), 25);

@@ -84,8 +84,8 @@ TEST(StartUp, PaletteTablesAndChipReset) {
   EXPECT_EQ(s.tracker.song.SongTitle, "Untitled");
   EXPECT_EQ(s.tracker.song.InitialTempo, 1);
 
-  // The one reset at start: 569 writes leaving only the release registers at 0xFF.
-  ASSERT_EQ(s.writes().size(), 569u);
+  // The one reset at start, leaving only the release registers at 0xFF.
+  ASSERT_EQ(s.writes().size(), kChipResetWrites);
   std::array<int, 256> chip{};
   for (const auto& w : s.writes()) chip[w.reg] = w.value;
   for (int reg = 0; reg < 256; ++reg) {

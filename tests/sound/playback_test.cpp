@@ -91,16 +91,18 @@ TEST_F(Engine, InstrumentsLoadIntoTheChannelsRegisters) {
   EXPECT_EQ(s.tracker.playback.ChannelState[sound::kChannelInstrumentRow][8], 7);
   s.writes().clear();
   sound::ResetChip(s.tracker.opl(), sound::kSilenceChannels);
-  EXPECT_EQ(s.writes().size(), 27u);
+  EXPECT_EQ(s.writes().size(), kSilenceChannelsWrites);
   EXPECT_EQ(s.writes().back(), (platform::OplWrite{0xC8, 0x20}));
   s.writes().clear();
   sound::ResetChip(s.tracker.opl(), sound::kQuietOperators);
-  EXPECT_EQ(s.writes().size(), 286u);
+  EXPECT_EQ(s.writes().size(), kQuietOperatorsWrites);
 }
 
-// Built by repeated single-precision additions, the entries carry their rounding: from
-// tempo 3 on they are not the nearest floats to 0.03 + 0.05 x tempo (0.18f would be
-// 0.180000007). Row timing that matches the original's depends on it.
+// The row delays are built by adding 0.05 to 0.03 again and again in single precision,
+// so from tempo 3 on each carries the rounding of its sums: 0.179999992 where the float
+// nearest 0.18 is 0.180000007. The row clock adds these very values to the time of the
+// row before, so they decide when every row of a song falls, in the tracker and in a
+// render alike. Pinned bit for bit: computing them as exact products would move rows.
 TEST_F(Engine, TempoTableIsBuiltBySinglePrecisionSums) {
   const std::array<float, 17> expected = {
       0.0299999993f, 0.0799999982f, 0.129999995f, 0.179999992f, 0.229999989f, 0.280000001f,

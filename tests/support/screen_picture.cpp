@@ -1,6 +1,7 @@
 #include "tests/support/screen_picture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -66,6 +67,40 @@ std::string WholeScreen(const platform::HeadlessPlatform& host) {
   for (const std::string& line : lines) width = std::max(width, Columns(line));
   return SamePicture(expected, ScreenPicture(host, top, left, static_cast<int>(lines.size()),
                                              static_cast<int>(width)));
+}
+
+ScreenShot TakeScreenShot(const platform::HeadlessPlatform& host) {
+  ScreenShot shot;
+  for (int row = 1; row <= host.screen.rows(); ++row)
+    for (int column = 1; column <= platform::kScreenColumns; ++column)
+      shot.cells.push_back(host.screen.At(row, column));
+  shot.picture = WholeScreen(host);
+  return shot;
+}
+
+::testing::AssertionResult ScreenIsAsBefore(const ScreenShot& before,
+                                            const platform::HeadlessPlatform& host) {
+  const ScreenShot now = TakeScreenShot(host);
+  if (now.cells == before.cells) return ::testing::AssertionSuccess();
+  if (now.picture != before.picture) return SamePicture(before.picture, now.picture);
+  auto failure = ::testing::AssertionFailure();
+  failure << "the characters are as before; the colours differ in these rows "
+             "(attributes before / now):\n";
+  const size_t columns = platform::kScreenColumns;
+  const std::vector<std::string> lines = Lines(now.picture);
+  for (size_t row = 0; row * columns < now.cells.size(); ++row) {
+    std::string was, is;
+    for (size_t column = 0; column < columns; ++column) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", before.cells[row * columns + column].attribute);
+      was += hex;
+      std::snprintf(hex, sizeof hex, "%02X", now.cells[row * columns + column].attribute);
+      is += hex;
+    }
+    if (was == is) continue;
+    failure << "row " << row + 1 << " |" << lines[row] << "|\n  " << was << "\n  " << is << "\n";
+  }
+  return failure;
 }
 
 }  // namespace wavelorn::testing

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/headless/headless_platform.h"
 
@@ -26,5 +27,17 @@ std::string WholeScreen(const platform::HeadlessPlatform& host);
 // Page 0 from (top, left) reads as `expected`, whose lines give the height and width.
 ::testing::AssertionResult ScreenReads(const platform::HeadlessPlatform& host, int top, int left,
                                        std::string_view expected);
+
+// Page 0 as it stands, characters and colours, to be compared with the screen later.
+struct ScreenShot {
+  std::vector<platform::Cell> cells;  // row by row
+  std::string picture;                // as WholeScreen shows it
+};
+ScreenShot TakeScreenShot(const platform::HeadlessPlatform& host);
+
+// Page 0 is cell for cell as in the shot. Else the two pictures are shown as SamePicture
+// shows them or, where only colours changed, the rows whose colours differ.
+::testing::AssertionResult ScreenIsAsBefore(const ScreenShot& before,
+                                            const platform::HeadlessPlatform& host);
 
 }  // namespace wavelorn::testing

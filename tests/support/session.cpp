@@ -7,7 +7,7 @@
 namespace wavelorn::testing {
 
 void Session::Run() {
-  RunProcedure([&] { shell::ProgramEntry(tracker); });
+  RunProcedure([&] { shell::ProgramEntry(tracker, start); });
 }
 
 void Session::StartUp() {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/program_home.h"
+
 extern char** environ;
 
 namespace wavelorn::testing {
@@ -207,10 +209,21 @@ bool TmuxSession::start(const std::string& command, int cols, int rows) {
            "set -g history-limit 0\n"
            "set -g escape-time 0\n";
   }
+  // The command starts in the session's directory, with its home there too.
+  std::vector<std::string> arguments = {"-f",          config,
+                                        "new-session", "-d",
+                                        "-s",          "test",
+                                        "-x",          std::to_string(cols),
+                                        "-y",          std::to_string(rows),
+                                        "-c",          directory_,
+                                        "-e",          "LC_ALL=C.UTF-8"};
+  for (const std::string& entry : ProgramHome(directory_)) {
+    arguments.push_back("-e");
+    arguments.push_back(entry);
+  }
+  arguments.push_back(command);
   int status = -1;
-  Tmux({"-f", config, "new-session", "-d", "-s", "test", "-x", std::to_string(cols), "-y",
-        std::to_string(rows), "-e", "LC_ALL=C.UTF-8", command},
-       &status);
+  Tmux(arguments, &status);
   running_ = status == 0;
   if (running_) socket_path_ = Tmux({"display-message", "-p", "#{socket_path}"});
   while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();

@@ -40,9 +40,10 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  // Starts `command` (a shell command line) in a detached cols x rows pane. Its
-  // environment has TERM=xterm-256color and LC_ALL=C.UTF-8; a command can set others
-  // in front of itself ("env TERM=xterm-direct prog").
+  // Starts `command` (a shell command line) in a detached cols x rows pane, in the
+  // session's directory. Its environment has TERM=xterm-256color, LC_ALL=C.UTF-8, and
+  // HOME and XDG_STATE_HOME in the session's directory; a command can set others in
+  // front of itself ("env TERM=xterm-direct prog").
   bool start(const std::string& command, int cols, int rows);
   // Keys by tmux's names: "F1", "Escape", "Enter", "BSpace", "C-q", "M-l", "Up", "C-Left",
   // "S-F1", or a single character.

@@ -181,9 +181,20 @@ TEST(WindowKeys, PhysicalKeysTypeAsOnAUsPcKeyboard) {
 
 // Presses as SDL reports them on a French AZERTY layout, read in either mode.
 TEST(WindowKeys, TextFollowsTheLayoutWhileNotesStayPhysical) {
+  // The press as KeyPress has it, with its text as a literal: a table of KeyPress
+  // itself, a std::string in each row, makes GCC 12 at -O3 warn of an uninitialised
+  // string in the table's clean-up code.
+  struct Press {
+    int scancode;
+    uint16_t modifiers;
+    int32_t layout_key;
+    const char* text;
+    bool text_input;
+    KeyPress ToKeyPress() const { return {scancode, modifiers, layout_key, text, text_input}; }
+  };
   struct Case {
     const char* what;
-    KeyPress press;
+    Press press;
     KeyMode mode;
     std::vector<DecodedKey> keys;
   };
@@ -246,7 +257,8 @@ TEST(WindowKeys, TextFollowsTheLayoutWhileNotesStayPhysical) {
       {"no input method's text", {SDL_SCANCODE_UNKNOWN, 0, 0, "\u00e0", true}, kNotes, {}},
       {"Shift alone", {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, "", true}, kText, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(TranslateKeyPress(c.press, c.mode), c.keys) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(TranslateKeyPress(c.press.ToKeyPress(), c.mode), c.keys) << c.what;
 }
 
 TEST(WindowKeys, AltEnterIsTheFullScreenKey) {

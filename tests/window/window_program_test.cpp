@@ -13,8 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/host/host_files.h"
 #include "platform/window/window_front_end.h"
 #include "tests/patterns/editor_script.h"
+#include "tests/support/program_home.h"
 #include "tests/support/session.h"
 #include "tests/window/reference_picture.h"
 #include "tests/window/x_display.h"
@@ -48,12 +50,16 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 
 // The keys of a session on the headless platform that mirrors the window's, and the
 // screen they lead to. Each key gets a moment with no key after it, as the keys typed in
-// the window do.
+// the window do. With a directory, the session sees the files there as the program
+// started in it does.
 struct Mirror {
   std::vector<std::pair<std::string, uint8_t>> keys;
+  std::string directory;
   void Add(const std::string& key, uint8_t shift = 0) { keys.emplace_back(key, shift); }
   platform::TextScreen Screen() const {
     Session s;
+    platform::HostFileSystem files(platform::HostFileSystem::DefaultDrives(), directory);
+    if (!directory.empty()) s.tracker.platform.files = &files;
     for (const auto& [key, shift] : keys) Press(s, key, shift);
     s.Run();
     return s.host.screen;
@@ -79,10 +85,12 @@ class WindowProgram : public ::testing::Test {
   }
 
   void StartProgram() {
-    program_ =
-        Child::Start({WAVELORN_PROGRAM, "--window"},
-                     {"DISPLAY=" + display_.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY="},
-                     directory_.string(), (directory_ / "stdout.txt").string());
+    std::vector<std::string> environment = {"DISPLAY=" + display_.name(), "SDL_AUDIODRIVER=dummy",
+                                            "WAYLAND_DISPLAY="};
+    for (std::string& entry : ProgramHome(directory_.string()))
+      environment.push_back(std::move(entry));
+    program_ = Child::Start({WAVELORN_PROGRAM, "--window"}, environment, directory_.string(),
+                            (directory_ / "stdout.txt").string());
     ASSERT_TRUE(program_) << "cannot start " << WAVELORN_PROGRAM;
     const auto window = display_.FindWindow("Wavelorn", kWindowTimeout);
     ASSERT_TRUE(window) << "no window appeared";
@@ -202,8 +210,11 @@ TEST_F(WindowProgram, TitleNamesTheSongFile) {
   std::ofstream(directory_ / "TUNE.HSC", std::ios::binary) << song;
   StartProgram();
   Keys({"F9"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Keys({"Return"});  // the first file of the directory
+  Mirror mirror;
+  mirror.directory = directory_.string();
+  mirror.Add(kF9);
+  ExpectShows(mirror.Screen());  // the file selector, open on the program's directory
+  Keys({"Return"});              // the first file of the directory
   const auto deadline = std::chrono::steady_clock::now() + kPictureTimeout;
   while (!display_.WindowTitle(window_).ends_with("TUNE.HSC") &&
          std::chrono::steady_clock::now() < deadline)

@@ -9,6 +9,7 @@
 #include "tracker/instruments/naming.h"
 #include "tracker/instruments/register_editor.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/layouts.h"
@@ -108,7 +109,11 @@ struct Browser {
     notes.ReloadPending = true;
     screen::CopyPage(tracker, 0, screen::kMessageSavePage);
     song::Instrument copy = SelectedSound();
-    RegisterEditor(tracker, copy);
+    std::string name = NameOf(bank, Selected());
+    screen::CleanText(name);
+    const std::string open =
+        "Open: library entry " + std::to_string(Selected()) + (name.empty() ? "" : ", " + name);
+    RegisterEditor(tracker, copy, open);
     SelectedSound() = copy;
     KeepStatusLine(tracker, screen::kMessageSavePage);
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
@@ -205,6 +210,8 @@ void InstrumentLibrary(Tracker& tracker) {
       MidiKeyNote(tracker, browser.notes, browser.SelectedSound(), key);
     } else if (IsExtendedKey(key, kScanAltE)) {
       browser.Rename();
+    } else if (screen::IsHelpKey(key)) {
+      screen::ShowHelp(tracker, screen::HelpPage::kInstrumentLibrary);
     } else if (IsExtendedKey(key, kScanAltD)) {
       if (browser.Delete()) break;
     } else if (const int command = LeaveCommandFor(key); command != 0) {

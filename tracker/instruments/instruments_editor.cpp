@@ -8,6 +8,7 @@
 #include "tracker/instruments/naming.h"
 #include "tracker/instruments/register_editor.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/layouts.h"
@@ -109,7 +110,11 @@ struct Editor {
   }
   void EditSound() {
     song::Instrument copy = Highlighted();
-    RegisterEditor(tracker, copy);
+    std::string name = tracker.naming.InstrumentDisplayNames[static_cast<size_t>(cursor)];
+    screen::CleanText(name);
+    const std::string open =
+        "Open: song instrument " + std::to_string(cursor) + (name.empty() ? "" : ", " + name);
+    RegisterEditor(tracker, copy, open);
     Highlighted() = copy;
     NameInstruments(tracker);
     DrawWholeScreen();
@@ -193,6 +198,8 @@ void InstrumentsEditor(Tracker& tracker) {
       editor.DrawHighlight();
     } else if (IsCharacterKey(key, kEscKey)) {
       break;
+    } else if (screen::IsHelpKey(key)) {
+      screen::ShowHelp(tracker, screen::HelpPage::kInstrumentsEditor);
     } else if (const int command = screen::LeaveCommandFor(key);
                command != 0 && command != kInstrumentsEditorCommand) {
       leave_for = command;

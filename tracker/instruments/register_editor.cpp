@@ -5,6 +5,7 @@
 
 #include "tracker/instruments/key_note.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/midi_notes.h"
@@ -196,7 +197,7 @@ void DrawScreen(Tracker& tracker) {
 
 }  // namespace
 
-void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
+void RegisterEditor(Tracker& tracker, song::Instrument& instrument, std::string_view what_is_open) {
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   song::Instrument work = instrument;
   DrawScreen(tracker);
@@ -248,6 +249,8 @@ void RegisterEditor(Tracker& tracker, song::Instrument& instrument) {
       notes.ReloadPending = true;
     } else if (IsCharacterKey(key, kEscKey) || IsCharacterKey(key, kEnterKey)) {
       break;
+    } else if (screen::IsHelpKey(key)) {
+      screen::ShowHelp(tracker, screen::HelpPage::kRegisterEditor, what_is_open);
     } else if (const int position = PianoKeyPosition(tracker, key);
                position != 0 && !IsSilent(work)) {
       KeyNote(tracker, notes, work, position);

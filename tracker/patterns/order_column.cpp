@@ -8,7 +8,9 @@
 #include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/patterns/pattern_editor.h"
+#include "tracker/patterns/play_and_follow.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/right_aligned.h"
@@ -128,6 +130,14 @@ int ActOnOrderKey(Tracker& tracker, OrderCursor& cursor, const std::string& key)
   } else if (const int command = screen::LeaveCommandFor(key); command != 0) {
     LeaveEntry(tracker, cursor);
     return command;
+  } else if (IsExtendedKey(key, kScanF6)) {
+    PlayPatternFromCursor(tracker);
+  } else if (IsExtendedKey(key, kScanF7)) {
+    PlaySongFromCursor(tracker, position);
+  } else if (IsFollowKey(key)) {
+    ToggleFollow(tracker);
+  } else if (screen::IsHelpKey(key)) {
+    screen::ShowHelp(tracker, screen::HelpPage::kPatternEditor);
   } else {
     screen::PlayOrStopKey(tracker, key);
   }
@@ -165,6 +175,8 @@ int OrderColumnMode(Tracker& tracker) {
     vga.SetCursor(kFirstOrderRow + cursor.line, 79);
     vga.SetCursorVisible(true);
     const std::string key = screen::NextKey(tracker);
+    WatchScrollLock(tracker, tracker.platform.keyboard->ShiftFlags());
+    if (FollowPlayback(tracker)) DrawPatternHeader(tracker);
     if (key.empty()) continue;
     if (const HistoryKey history_key = HistoryKeyOf(key); history_key != HistoryKey::kNone) {
       StepOrderColumnHistory(tracker, cursor, history_key);

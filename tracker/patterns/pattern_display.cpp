@@ -99,8 +99,9 @@ void DrawEffect(Tracker& tracker, int effect, std::span<const EffectStyle> style
 
 }  // namespace
 
-void DrawCell(Tracker& tracker, int channel, int line) {
-  tracker.keys.LastKey = screen::UpperCase(screen::ReadKeyNoWait(tracker));
+void DrawCell(Tracker& tracker, int channel, int line, KeysWhileDrawing keys) {
+  if (keys == KeysWhileDrawing::kDropped)
+    tracker.keys.LastKey = screen::UpperCase(screen::ReadKeyNoWait(tracker));
   platform::TextScreen& vga = tracker.screen();
   const PatternEditorState& editor = tracker.pattern_editor;
   const int row = kFirstPatternRow + line;
@@ -140,7 +141,7 @@ void DrawCell(Tracker& tracker, int channel, int line) {
   }
 }
 
-void DrawPatternRows(Tracker& tracker) {
+void DrawPatternRows(Tracker& tracker, KeysWhileDrawing keys) {
   const PatternEditorState& editor = tracker.pattern_editor;
   for (int line = 0; line < kVisibleLines; ++line) {
     screen::PollPlayback(tracker);
@@ -148,7 +149,7 @@ void DrawPatternRows(Tracker& tracker) {
     screen::PrintAt(tracker, kFirstPatternRow + line, 6,
                     screen::RightAligned(editor.PatternScroll + line, 2));
     for (int channel = 0; channel < song::kChannelCount; ++channel)
-      DrawCell(tracker, channel, line);
+      DrawCell(tracker, channel, line, keys);
   }
   const auto mark = [&](int row, bool at_end, char arrow) {
     if (at_end) {

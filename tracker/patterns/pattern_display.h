@@ -8,12 +8,17 @@ struct Tracker;
 
 namespace wavelorn::patterns {
 
+// Whether a drawn cell uses up a waiting key. The editor's own redraws do, so keys typed
+// during one are dropped instead of piling up behind it; the redraws that follow the
+// playing song do not, or typing while it plays would lose keys on every row.
+enum class KeysWhileDrawing { kDropped, kKept };
+
 // The 32 screen lines from pattern row PatternScroll on, then the scroll marks. The song
 // keeps playing: one PlaybackTick per line.
-void DrawPatternRows(Tracker& tracker);
-// The cell of channel 0-8 on screen line 0-31. Consumes one waiting key, so keys typed
-// during a redraw are dropped instead of piling up behind it.
-void DrawCell(Tracker& tracker, int channel, int line);
+void DrawPatternRows(Tracker& tracker, KeysWhileDrawing keys = KeysWhileDrawing::kDropped);
+// The cell of channel 0-8 on screen line 0-31.
+void DrawCell(Tracker& tracker, int channel, int line,
+              KeysWhileDrawing keys = KeysWhileDrawing::kDropped);
 // The 25 order entries from OrderScroll on. Turns every entry of the sequence that names
 // no pattern into the end marker.
 void DrawOrderColumn(Tracker& tracker);

@@ -5,7 +5,9 @@
 #include "platform/keyboard.h"
 #include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_display.h"
+#include "tracker/patterns/play_and_follow.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/layouts.h"
@@ -46,12 +48,16 @@ void DrawCursorCell(Tracker& tracker) {
   DrawCell(tracker, tracker.pattern_editor.CursorChannel, tracker.pattern_editor.CursorLine);
 }
 
-void DrawHeader(Tracker& tracker) {
+}  // namespace
+
+void DrawPatternHeader(Tracker& tracker) {
   screen::SetColours(tracker, 7, 0);
   screen::PrintAt(tracker, 3, 2,
                   "Pattern #" + screen::NumberText(tracker.pattern_editor.CurrentPattern) + "   ");
   screen::PrintAt(tracker, 3, 71, "Octave #" + screen::NumberText(tracker.CurrentOctave));
 }
+
+namespace {
 
 void ShowCursor(Tracker& tracker) {
   const PatternEditorState& editor = tracker.pattern_editor;
@@ -345,6 +351,24 @@ Next PlayMidiNote(Tracker& tracker, const KeyPress& press, int&) {
   EnterMidiNote(tracker, *screen::MidiNoteByte(press.key));
   return Next::kPass;
 }
+bool FollowKey(const Tracker&, const KeyPress& press) { return IsFollowKey(press.key); }
+Next SwitchFollow(Tracker& tracker, const KeyPress&, int&) {
+  ToggleFollow(tracker);
+  return Next::kPass;
+}
+bool HelpKey(const Tracker&, const KeyPress& press) { return screen::IsHelpKey(press.key); }
+Next ShowPatternHelp(Tracker& tracker, const KeyPress&, int&) {
+  screen::ShowHelp(tracker, screen::HelpPage::kPatternEditor);
+  return Next::kPass;
+}
+Next PlayPatternHere(Tracker& tracker, const KeyPress&, int&) {
+  PlayPatternFromCursor(tracker);
+  return Next::kPass;
+}
+Next PlaySongHere(Tracker& tracker, const KeyPress&, int&) {
+  PlaySongFromCursor(tracker, -1);
+  return Next::kPass;
+}
 Next LeaveForCommand(Tracker&, const KeyPress& press, int& leave_for) {
   leave_for = screen::LeaveCommandFor(press.key);
   return Next::kDone;
@@ -385,6 +409,10 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {History<HistoryKey::kUndo>, StepHistory<HistoryKey::kUndo>},
     {History<HistoryKey::kRedo>, StepHistory<HistoryKey::kRedo>},
     {MidiNote, PlayMidiNote},
+    {Extended<kScanF6>, PlayPatternHere},
+    {Extended<kScanF7>, PlaySongHere},
+    {FollowKey, SwitchFollow},
+    {HelpKey, ShowPatternHelp},
 };
 
 // Any other key may still be F5 or F8.
@@ -400,6 +428,7 @@ Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_f
 // (see screen::NextKey).
 Next PatternPass(Tracker& tracker, int& leave_for) {
   screen::PollPlayback(tracker);
+  if (FollowPlayback(tracker)) DrawPatternHeader(tracker);
   ShowCursor(tracker);
   std::string key = screen::PollKey(tracker);
   // Only ordinary keys are upper-cased: the scan code of an extended key stays as it
@@ -409,6 +438,7 @@ Next PatternPass(Tracker& tracker, int& leave_for) {
   // cannot see the Shift keys derive the flags from the key last read.
   const uint8_t flags = tracker.platform.keyboard->ShiftFlags();
   const bool shift = (flags & (platform::kShiftRight | platform::kShiftLeft)) != 0;
+  WatchScrollLock(tracker, flags);
   // Each key that changes the pattern is one step of the history; Ctrl+Z and Ctrl+Y
   // walk it and are none.
   if (key.empty() || HistoryKeyOf(key) != HistoryKey::kNone)
@@ -427,6 +457,7 @@ void PatternEditor(Tracker& tracker) {
   // The order column included: its digits, "+" and "-" are where they are either way.
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kNotes);
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
+  StartFollowVisit(tracker);
   screen::DrawScreenLayout(tracker, kPatternEditorLayout);
   DrawOrderColumn(tracker);
   DrawPatternRows(tracker);
@@ -437,7 +468,7 @@ void PatternEditor(Tracker& tracker) {
   while (next != Next::kDone) {
     switch (next) {
       case Next::kHeader:
-        DrawHeader(tracker);
+        DrawPatternHeader(tracker);
         next = Next::kPass;
         break;
       case Next::kOrderColumn:

@@ -15,6 +15,9 @@ void PatternEditor(Tracker& tracker);
 // the command the editor is to leave for.
 int OrderColumnMode(Tracker& tracker);
 
+// The header: the pattern's number and the octave.
+void DrawPatternHeader(Tracker& tracker);
+
 // Enters a note byte at the cursor and moves on, as a note key does.
 void EnterNoteByte(Tracker& tracker, int note);
 

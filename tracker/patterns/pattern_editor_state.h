@@ -11,6 +11,17 @@ struct PatternEditorState {
   int CursorField = 0;     // 0 on the note byte, 1 on the effect byte
   int CursorChannel = 0;   // 0-8
   int OrderScroll = 0;     // 0-25, order position on the first line of the order column
+
+  // Follow (Scroll Lock or Alt+F): while a song plays the editor shows the playing
+  // pattern and marks the playing row and position. Off when the tracker starts.
+  bool Follow = false;
+  // What follow has drawn in this visit: the marked screen line of the pattern and of
+  // the order column (-1 for none), and the row it last followed.
+  int FollowMarkedLine = -1;
+  int FollowMarkedOrderLine = -1;
+  int FollowedPosition = -1;
+  int FollowedRow = -1;
+  int ScrollLockSeen = -1;  // the Scroll Lock flag at the last pass, -1 at entry
 };
 
 // The view back at pattern 0, row 0, unscrolled: what a loaded song opens with.

@@ -5,6 +5,7 @@
 #include "platform/text_conversions.h"
 #include "tracker/patterns/edit_history.h"
 #include "tracker/screen/editor_keys.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/layouts.h"
@@ -125,6 +126,8 @@ void SequenceEditor(Tracker& tracker) {
       if (selected != kLastPosition) move_to(selected + 1);
     } else if (IsCharacterKey(key, kEscKey)) {
       break;
+    } else if (screen::IsHelpKey(key)) {
+      screen::ShowHelp(tracker, screen::HelpPage::kSequenceEditor);
     } else if (IsExtendedKey(key, kScanRight)) {
       if (selected < kColumnLength) move_to(selected + kColumnLength);
     } else if (IsExtendedKey(key, kScanLeft)) {

@@ -17,7 +17,7 @@ void MarkSongClean(Tracker& tracker) { tracker.services.MarkSongClean(tracker); 
 void InstallHandler(Tracker& tracker, shell::ErrorHandler handler) {
   tracker.services.InstallHandler(tracker, handler);
 }
-void RaiseError(Tracker& tracker, int number, std::string_view file_name) {
+void RaiseError(Tracker& tracker, platform::ErrorNumber number, std::string_view file_name) {
   tracker.services.RaiseError(tracker, number, file_name);
 }
 void NameInstruments(Tracker& tracker) { tracker.services.NameInstruments(tracker); }

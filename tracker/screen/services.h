@@ -28,7 +28,7 @@ struct Services {
   void (*MarkSongClean)(Tracker&) = nullptr;
   // The error trap.
   void (*InstallHandler)(Tracker&, shell::ErrorHandler) = nullptr;
-  void (*RaiseError)(Tracker&, int number, std::string_view file_name) = nullptr;
+  void (*RaiseError)(Tracker&, platform::ErrorNumber number, std::string_view file_name) = nullptr;
   // A new song in memory: the instrument names and the edit history start over.
   void (*NameInstruments)(Tracker&) = nullptr;
   void (*ForgetEdits)(Tracker&) = nullptr;
@@ -41,7 +41,7 @@ void BlankStatusLine(Tracker& tracker, int background);
 void RecoveryIdle(Tracker& tracker);
 void MarkSongClean(Tracker& tracker);
 void InstallHandler(Tracker& tracker, shell::ErrorHandler handler);
-void RaiseError(Tracker& tracker, int number, std::string_view file_name = {});
+void RaiseError(Tracker& tracker, platform::ErrorNumber number, std::string_view file_name = {});
 void NameInstruments(Tracker& tracker);
 void ForgetEdits(Tracker& tracker);
 

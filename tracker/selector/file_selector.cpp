@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host_names.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
@@ -295,6 +296,10 @@ bool Select(Dialog& dialog, std::string& result) {
       const std::string key = screen::NextKey(tracker);
       const int selected = Selected(tracker.selector, dialog.active);
       if (IsCharacterKey(key, kEscKey)) return false;
+      if (screen::IsHelpKey(key)) {
+        screen::ShowHelp(tracker, screen::HelpPage::kFileSelector);
+        continue;
+      }
       if (IsExtendedKey(key, kScanUp) && selected > 1) {
         MoveUp(dialog);
         moved = true;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kFailureExitCode = 1;
 
-void GeneralHandler(Tracker& tracker, int number, std::string_view file_name) {
+void GeneralHandler(Tracker& tracker, ErrorNumber number, std::string_view file_name) {
   constexpr std::string_view kMessage = "Unknown error occured, number";
   screen::SetColours(tracker, 7, 0);
   tracker.screen().ClearScreen();
@@ -28,7 +28,7 @@ void GeneralHandler(Tracker& tracker, int number, std::string_view file_name) {
   EndProgram(kFailureExitCode, std::move(message));
 }
 
-void FileErrorHandler(Tracker& tracker, int number, int column, const char* message) {
+void FileErrorHandler(Tracker& tracker, ErrorNumber number, int column, const char* message) {
   screen::CopyPage(tracker, 0, screen::kMessageSavePage);
   screen::DrawFrame(tracker);
   screen::SetColours(tracker, 12, 4);
@@ -47,7 +47,7 @@ void EndProgram(int exit_code, std::string message) {
   throw ProgramEnd{exit_code, std::move(message)};
 }
 
-void RaiseError(Tracker& tracker, int number, std::string_view file_name) {
+void RaiseError(Tracker& tracker, ErrorNumber number, std::string_view file_name) {
   switch (tracker.errors.ErrorTrap) {
     case ErrorHandler::kSilentResume:
       return;

@@ -18,7 +18,7 @@ namespace wavelorn::shell {
 void InstallHandler(Tracker& tracker, ErrorHandler handler);
 // Hands failure `number` to the current handler. Returns when the handler resumes.
 // `file_name`, where a file was involved, goes into the message left on the terminal.
-void RaiseError(Tracker& tracker, int number, std::string_view file_name = {});
+void RaiseError(Tracker& tracker, ErrorNumber number, std::string_view file_name = {});
 [[noreturn]] void EndProgram(int exit_code, std::string message = {});
 
 }  // namespace wavelorn::shell

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/live_sound.h"
+#include "platform/host/dos_path.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_processes.h"
 #include "platform/host/recovery_store.h"
@@ -29,13 +31,15 @@ namespace {
 using namespace wavelorn;
 
 constexpr const char* kUsage =
-    "usage: wavelorn [--window | --tui] [--all-waveforms] [--audio-latency MS] [--colours MODE]\n"
-    "                [--midi PORT | --midi list]\n"
+    "usage: wavelorn [SONG] [--window | --tui] [--all-waveforms] [--audio-latency MS]\n"
+    "                [--colours MODE] [--midi PORT | --midi list]\n"
     "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
     "OUT.dro]\n"
-    "                       [--stems DIR]\n"
+    "                       [--stems DIR] [--all-waveforms]\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
+    "  SONG             an HSC or DFM song to open at start, as F9 would load it; the\n"
+    "                   file selector then starts in its folder\n"
     "  --window         run in a window of its own (the default when there is a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
@@ -49,6 +53,10 @@ constexpr const char* kUsage =
     "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
     "                   its name); without it, from every MIDI keyboard there is\n"
     "  --midi list      list the MIDI ports\n";
+
+// On the status line while the tracker runs without sound; the full reason waits for
+// the farewell.
+constexpr const char* kNoSoundNote = "No sound device: the tracker plays silently.";
 
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
@@ -76,45 +84,95 @@ int ListMidiPorts() {
   return 0;
 }
 
-int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
-                   std::optional<platform::ColourKind> colours, FrontEndChoice choice,
-                   const std::optional<std::string>& midi_port) {
+struct InteractiveOptions {
+  platform::audio::LiveSoundOptions sound;
+  std::optional<platform::ColourKind> colours;
+  FrontEndChoice choice = FrontEndChoice::kAutomatic;
+  std::optional<std::string> midi_port;
+  std::string song;  // as given on the command line, empty for none
+};
+
+// The screen and keyboard the tracker runs on: its own window, or the terminal.
+struct FrontEnd {
+  std::unique_ptr<platform::WindowFrontEnd> window;
+  std::unique_ptr<platform::TerminalFrontEnd> terminal;
+  platform::Display* display() const {
+    return window ? static_cast<platform::Display*>(window.get()) : terminal.get();
+  }
+  platform::Keyboard* keyboard() const {
+    return window ? static_cast<platform::Keyboard*>(window.get()) : terminal.get();
+  }
+};
+
+// The window where there is a display (or where one is insisted on), else the terminal;
+// nothing, having said why, when neither opens.
+std::optional<FrontEnd> OpenFrontEnd(platform::TextScreen& screen,
+                                     const InteractiveOptions& options,
+                                     const std::unique_ptr<Tracker>& tracker) {
+  FrontEnd front_end;
+  std::string error;
+  if (options.choice == FrontEndChoice::kWindow ||
+      (options.choice == FrontEndChoice::kAutomatic && DisplayAvailable())) {
+    front_end.window = platform::WindowFrontEnd::Open(
+        screen, error,
+        {.song_name = [&tracker] { return tracker ? tracker->song.CurrentFileName : ""; }});
+    if (!front_end.window) {
+      std::cerr << "wavelorn: " << error << '\n';
+      if (options.choice == FrontEndChoice::kWindow) return std::nullopt;
+      std::cerr << "wavelorn: using the terminal instead\n";
+    }
+  }
+  if (!front_end.window) {
+    platform::TerminalOptions terminal_options;
+    terminal_options.colours = options.colours;
+    front_end.terminal = platform::TerminalFrontEnd::Open(screen, error, terminal_options);
+    if (!front_end.terminal) {
+      std::cerr << "wavelorn: " << error << '\n';
+      return std::nullopt;
+    }
+  }
+  return front_end;
+}
+
+// The song named on the command line as the tracker names files: its full DOS name on
+// the drives the host file system has. A name no drive can say is handed on as given,
+// and the load then says it cannot read it.
+std::string SongNameForTracker(const std::string& given) {
+  if (given.empty()) return {};
+  std::error_code failure;
+  const std::filesystem::path absolute = std::filesystem::absolute(given, failure);
+  if (failure) return given;
+  const std::string dos = platform::DosPathOf(platform::HostFileSystem::DefaultDrives(),
+                                              absolute.lexically_normal().string());
+  return dos.empty() ? given : dos;
+}
+
+// What stays on the terminal after the tracker's screen is gone, in the order a user
+// reads it: the farewell or refusal (by the front end), then the notes on the run.
+void SayAfterwards(platform::audio::LiveSound& sound, bool refused, const Tracker& tracker) {
+  // A program that never started has no sound to miss.
+  if (const auto& warning = sound.startup_warning(); warning && !refused)
+    std::cerr << *warning << '\n';
+  const auto late = platform::audio::LateSoundNote(sound.late_writes(), sound.timing().latency_s);
+  if (late) std::cerr << *late << '\n';
+  if (!tracker.recovery.written_at_end.empty())
+    std::cerr << "wavelorn: the song had unsaved changes; they were written to "
+              << tracker.recovery.written_at_end << '\n';
+}
+
+int RunInteractive(const InteractiveOptions& options) {
   platform::TextScreen screen;
   std::unique_ptr<Tracker> tracker;
   std::string error;
   // Without a port asked for, a machine with no MIDI simply has no MIDI keyboard.
-  auto midi = platform::AlsaMidiInput::Open(midi_port.value_or(""), error);
-  if (!midi && midi_port) {
+  auto midi = platform::AlsaMidiInput::Open(options.midi_port.value_or(""), error);
+  if (!midi && options.midi_port) {
     std::cerr << "wavelorn: " << error << '\n';
     return 2;
   }
-  std::unique_ptr<platform::WindowFrontEnd> window;
-  std::unique_ptr<platform::TerminalFrontEnd> terminal;
-  if (choice == FrontEndChoice::kWindow ||
-      (choice == FrontEndChoice::kAutomatic && DisplayAvailable())) {
-    window = platform::WindowFrontEnd::Open(screen, error, {.song_name = [&tracker] {
-                                              return tracker ? tracker->song.CurrentFileName : "";
-                                            }});
-    if (!window) {
-      std::cerr << "wavelorn: " << error << '\n';
-      if (choice == FrontEndChoice::kWindow) return 1;
-      std::cerr << "wavelorn: using the terminal instead\n";
-    }
-  }
-  if (!window) {
-    platform::TerminalOptions options;
-    options.colours = colours;
-    terminal = platform::TerminalFrontEnd::Open(screen, error, options);
-    if (!terminal) {
-      std::cerr << "wavelorn: " << error << '\n';
-      return 1;
-    }
-  }
-  platform::Display* display =
-      window ? static_cast<platform::Display*>(window.get()) : terminal.get();
-  platform::Keyboard* keyboard =
-      window ? static_cast<platform::Keyboard*>(window.get()) : terminal.get();
-  auto sound = platform::audio::OpenLiveSound(sound_options);
+  std::optional<FrontEnd> front_end = OpenFrontEnd(screen, options, tracker);
+  if (!front_end) return 1;
+  auto sound = platform::audio::OpenLiveSound(options.sound);
   platform::HostFileSystem files;
   platform::HostProcesses processes;
   // After the terminal's own handlers, so the terminal is back before the message.
@@ -123,28 +181,32 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
 
   platform::Platform host;
   host.screen = &screen;
-  host.display = display;
-  host.keyboard = keyboard;
+  host.display = front_end->display();
+  host.keyboard = front_end->keyboard();
   host.clock = &sound->clock();
   host.opl = &sound->port();
   host.files = &files;
   host.processes = &processes;
   if (midi) {
     host.midi = midi.get();
-    keyboard->AlsoWakeFor(midi->PollDescriptor());
+    host.keyboard->AlsoWakeFor(midi->PollDescriptor());
   }
   host.recovery = &recovery;
 
+  shell::StartOptions start;
+  start.song = SongNameForTracker(options.song);
+  if (sound->startup_warning()) start.sound_note = kNoSoundNote;
   tracker = std::make_unique<Tracker>(host);
   shell::ConnectServices(*tracker);
   int exit_code = 0;
   std::string last_words;
   try {
-    shell::ProgramEntry(*tracker);
+    shell::ProgramEntry(*tracker, start);
   } catch (const shell::ProgramEnd& end) {
     exit_code = end.exit_code;
     last_words = end.message;
   }
+  platform::TerminalFrontEnd* terminal = front_end->terminal.get();
   const bool refused =
       terminal && screen.rows() == 25 && exit_code != 0 && !terminal->OffersTextMode(50);
   if (refused) {
@@ -154,17 +216,74 @@ int RunInteractive(const platform::audio::LiveSoundOptions& sound_options,
   }
   platform::RemoveRecoveryOnSignals();  // before the terminal's, in the reverse order
   sound->Shutdown();
-  if (window) window->Shutdown(last_words);
+  if (front_end->window) front_end->window->Shutdown(last_words);
   if (terminal) terminal->Shutdown(last_words);
-  // A program that never started has no sound to miss.
-  if (const auto& warning = sound->startup_warning(); warning && !refused)
-    std::cerr << *warning << '\n';
-  const auto late = platform::audio::LateSoundNote(sound->late_writes(), sound->timing().latency_s);
-  if (late) std::cerr << *late << '\n';
-  if (!tracker->recovery.written_at_end.empty())
-    std::cerr << "wavelorn: the song had unsaved changes; they were written to "
-              << tracker->recovery.written_at_end << '\n';
+  SayAfterwards(*sound, refused, *tracker);
   return exit_code;
+}
+
+// The options of an interactive run from the environment, then the command line: the
+// exit code when the run is to end here (a bad value, --help, --midi list).
+std::optional<int> ReadOptions(const std::vector<std::string>& args, InteractiveOptions& options) {
+  platform::audio::LiveSoundOptions& sound = options.sound;
+  sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
+  // A bad latency stops the start rather than playing with one nobody asked for.
+  auto set_latency = [&sound](std::string_view where, std::string_view text) {
+    const std::optional<int> ms = platform::audio::ParseAudioLatencyMs(text);
+    if (!ms) {
+      std::cerr << "wavelorn: " << platform::audio::AudioLatencyError(where, text) << '\n';
+      return false;
+    }
+    sound.latency_s = *ms / 1000.0;
+    return true;
+  };
+  if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
+    if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
+  }
+  if (const char* mode = std::getenv("WAVELORN_COLOURS"); mode != nullptr && *mode != '\0') {
+    options.colours = platform::ParseColourKind(mode);
+    if (!options.colours) {
+      std::cerr << "wavelorn: WAVELORN_COLOURS wants 24bit, 256, 16 or 8, not " << mode << '\n';
+      return 2;
+    }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--midi") {
+      if (i + 1 == args.size()) {
+        std::cerr << "wavelorn: --midi needs a port, or list\n" << kUsage;
+        return 2;
+      }
+      options.midi_port = args[++i];
+      if (*options.midi_port == "list") return ListMidiPorts();
+    } else if (arg == "--tui") {
+      options.choice = FrontEndChoice::kTerminal;
+    } else if (arg == "--window") {
+      options.choice = FrontEndChoice::kWindow;
+    } else if (arg == "--colours" || arg == "--colors") {
+      options.colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
+      if (!options.colours) {
+        std::cerr << "wavelorn: --colours wants 24bit, 256, 16 or 8\n" << kUsage;
+        return 2;
+      }
+    } else if (arg == "--all-waveforms") {
+      sound.waveforms_always_enabled = true;
+    } else if (arg == "--audio-latency") {
+      if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::cerr << "wavelorn: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    } else if (options.song.empty()) {
+      options.song = arg;
+    } else {
+      std::cerr << "wavelorn: one song at a time\n" << kUsage;
+      return 2;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -179,62 +298,7 @@ int main(int argc, char** argv) {
     return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
                                      std::cout, std::cerr);
   }
-  platform::audio::LiveSoundOptions sound;
-  sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
-  // The latency from the environment, then from the command line; a bad value stops
-  // the start rather than playing with a latency nobody asked for.
-  auto set_latency = [&sound](std::string_view where, std::string_view text) {
-    const std::optional<int> ms = platform::audio::ParseAudioLatencyMs(text);
-    if (!ms) {
-      std::cerr << "wavelorn: " << platform::audio::AudioLatencyError(where, text) << '\n';
-      return false;
-    }
-    sound.latency_s = *ms / 1000.0;
-    return true;
-  };
-  if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
-    if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
-  }
-  std::optional<platform::ColourKind> colours;
-  if (const char* mode = std::getenv("WAVELORN_COLOURS"); mode != nullptr && *mode != '\0') {
-    colours = platform::ParseColourKind(mode);
-    if (!colours) {
-      std::cerr << "wavelorn: WAVELORN_COLOURS wants 24bit, 256, 16 or 8, not " << mode << '\n';
-      return 2;
-    }
-  }
-  FrontEndChoice choice = FrontEndChoice::kAutomatic;
-  std::optional<std::string> midi_port;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--midi") {
-      if (i + 1 == args.size()) {
-        std::cerr << "wavelorn: --midi needs a port, or list\n" << kUsage;
-        return 2;
-      }
-      midi_port = args[++i];
-      if (*midi_port == "list") return ListMidiPorts();
-    } else if (arg == "--tui") {
-      choice = FrontEndChoice::kTerminal;
-    } else if (arg == "--window") {
-      choice = FrontEndChoice::kWindow;
-    } else if (arg == "--colours" || arg == "--colors") {
-      colours = i + 1 < args.size() ? platform::ParseColourKind(args[++i]) : std::nullopt;
-      if (!colours) {
-        std::cerr << "wavelorn: --colours wants 24bit, 256, 16 or 8\n" << kUsage;
-        return 2;
-      }
-    } else if (arg == "--all-waveforms") {
-      sound.waveforms_always_enabled = true;
-    } else if (arg == "--audio-latency") {
-      if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      std::cerr << "wavelorn: unknown option " << arg << "\n" << kUsage;
-      return 2;
-    }
-  }
-  return RunInteractive(sound, colours, choice, midi_port);
+  InteractiveOptions options;
+  if (const std::optional<int> exit_code = ReadOptions(args, options)) return *exit_code;
+  return RunInteractive(options);
 }

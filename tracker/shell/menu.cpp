@@ -3,14 +3,18 @@
 #include <utility>
 
 #include "platform/host_names.h"
+#include "platform/text_conversions.h"
 #include "song/commands/commands.h"
+#include "song/commands/load_command.h"
 #include "tracker/instruments/instrument_library.h"
 #include "tracker/instruments/instruments_editor.h"
 #include "tracker/patterns/pattern_editor.h"
 #include "tracker/patterns/sequence_editor.h"
+#include "tracker/screen/help.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
+#include "tracker/selector/selector_state.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
 #include "tracker/shell/startup.h"
@@ -83,8 +87,10 @@ int CommandForKey(const Tracker& tracker, const std::string& key) {
   return 0;
 }
 
-// Waits for a command key, moving the highlight and fast-forwarding on the way.
-int ChooseCommand(Tracker& tracker) {
+// Waits for a command key, moving the highlight and fast-forwarding on the way. A
+// note on the status line goes with the first key, before any command can save the
+// screen with it.
+int ChooseCommand(Tracker& tracker, bool& status_note_shown) {
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
   MenuState& menu = tracker.menu;
   for (;;) {
@@ -92,6 +98,10 @@ int ChooseCommand(Tracker& tracker) {
     PrintEntry(tracker, menu.MenuItem, 14, 1);
     for (;;) {
       const std::string key = screen::NextKey(tracker);
+      if (status_note_shown && !key.empty()) {
+        status_note_shown = false;
+        RefreshStatusLine(tracker);
+      }
       if (IsExtendedKey(key, kScanUp) && menu.MenuItem != 1) {
         PrintEntry(tracker, menu.MenuItem, 7, 2);
         --menu.MenuItem;
@@ -102,10 +112,30 @@ int ChooseCommand(Tracker& tracker) {
         ++menu.MenuItem;
         break;
       }
+      if (screen::IsHelpKey(key)) screen::ShowHelp(tracker, screen::HelpPage::kMainMenu);
       if (IsCharacterKey(key, '+')) screen::FastForwardKey(tracker);
       if (const int command = CommandForKey(tracker, key)) return command;
     }
   }
+}
+
+// The song named on the command line, loaded as the load command loads the file the
+// selector hands it, with the selector left at the song's folder as if it had been
+// chosen there. The screen under the selector is the menu.
+void OpenSongAtStart(Tracker& tracker, const std::string& name) {
+  const size_t slash = name.rfind('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+  selector::SelectorState& selector = tracker.selector;
+  const int drive =
+      folder.size() >= 2 && folder[1] == ':' ? platform::UpperLetter(folder[0]) - 'A' + 1 : 0;
+  platform::FileSystem* files = tracker.platform.files;
+  if (drive >= 1 && drive <= selector::kDriveLetters && !selector.DrivePaths[drive].empty() &&
+      files != nullptr && files->Status(folder).is_directory) {
+    selector.CurrentDrive = drive;
+    selector.DrivePaths[drive] = folder;
+  }
+  screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
+  song::commands::LoadChosenFile(tracker, name);
 }
 
 // A failure no handler expected (memory running out, say) goes to the trap like any
@@ -164,11 +194,17 @@ void RunCommand(Tracker& tracker, int command) {
   }
 }
 
-void MainMenu(Tracker& tracker) {
+void MainMenu(Tracker& tracker, const StartOptions& options) {
   MenuState& menu = tracker.menu;
+  if (!options.song.empty()) {
+    Redraw(tracker);
+    OpenSongAtStart(tracker, options.song);
+  }
+  bool status_note_shown = !options.sound_note.empty() && !tracker.playback.IsPlaying;
+  if (status_note_shown) ShowStatusNote(tracker, options.sound_note);
   for (;;) {
     Redraw(tracker);
-    int command = ChooseCommand(tracker);
+    int command = ChooseCommand(tracker, status_note_shown);
     PrintEntry(tracker, menu.MenuItem, 7, 2);
     PrintEntry(tracker, command, 14, 1);
     menu.MenuItem = command;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/memory_writer.h"
 #include "song/hsc_file.h"
 #include "tracker/sound/playback.h"
 #include "tracker/tracker.h"
@@ -15,21 +16,11 @@ namespace {
 // write never delays a row.
 constexpr double kQuietBeforeRowS = 0.05;
 
-class ImageWriter : public platform::FileWriter {
- public:
-  int Write(const uint8_t* data, size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
-    return 0;
-  }
-  int Commit() override { return 0; }
-  std::vector<uint8_t> bytes;
-};
-
 // The file a save would write now. The song itself stays as it is: the title and tempo
 // go into a copy's instruments.
 std::vector<uint8_t> SongImage(const song::Song& song) {
   auto copy = std::make_unique<song::Song>(song);
-  ImageWriter image;
+  platform::MemoryWriter image;
   image.bytes.reserve(song::kLongestSongFileBytes);
   song::WriteSongFile(*copy, image, nullptr);
   return std::move(image.bytes);

@@ -27,7 +27,7 @@ constexpr std::array<const char*, 11> kMenuEntries = {
 constexpr const char* kTitle = "Wavelorn v2.0  (HSC/DFM)";
 // Fills columns 43-79 of the title bar exactly.
 constexpr const char* kNotice = "Wavelorn team <team@wavelorn.invalid>";
-constexpr int kVgaAdapterMissing = kIllegalArgument;
+constexpr ErrorNumber kVgaAdapterMissing = kIllegalArgument;
 
 void DrawTitleBar(Tracker& tracker) {
   screen::SetColours(tracker, 14, 1);
@@ -86,12 +86,12 @@ void PrepareKeyTexts(Tracker& tracker) {
   tracker.texts.DownKey = screen::ExtendedKey(screen::kScanDown);
 }
 
-void ProgramEntry(Tracker& tracker) {
+void ProgramEntry(Tracker& tracker, const StartOptions& options) {
   PrepareKeyTexts(tracker);
   Initialise(tracker);
   screen::DrawScreenLayout(tracker, 0);
   tracker.menu.MenuItem = 1;
-  MainMenu(tracker);
+  MainMenu(tracker, options);
 }
 
 }  // namespace wavelorn::shell

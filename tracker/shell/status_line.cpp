@@ -41,6 +41,12 @@ void BlankStatusLine(Tracker& tracker, int background) {
   screen::PrintAt(tracker, kStatusRow, 1, tracker.texts.BlankLine);
 }
 
+void ShowStatusNote(Tracker& tracker, const std::string& note) {
+  BlankStatusLine(tracker, 0);
+  screen::SetColours(tracker, 12, 0);
+  screen::PrintAt(tracker, kStatusRow, 2, note.substr(0, 78));
+}
+
 void RefreshStatusLine(Tracker& tracker) {
   if (tracker.playback.IsPlaying) {
     DrawStatusTemplate(tracker);

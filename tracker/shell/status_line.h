@@ -2,6 +2,8 @@
 // The status line (screen row 50) while a song plays, and the one poll of the playback
 // engine that every key loop and long operation makes.
 
+#include <string>
+
 #include "tracker/sound/playback.h"
 
 namespace wavelorn {
@@ -21,6 +23,9 @@ void DrawStatusTemplate(Tracker& tracker);
 // The status line as it is to stand after a command: labels while playing, blank else.
 void RefreshStatusLine(Tracker& tracker);
 void BlankStatusLine(Tracker& tracker, int background);
+// A line of its own on the status line while nothing plays, in the colours of a
+// message, so it is not read as the song's position.
+void ShowStatusNote(Tracker& tracker, const std::string& note);
 void ShowPosition(Tracker& tracker, const sound::StatusNumbers& shown);
 
 }  // namespace wavelorn::shell

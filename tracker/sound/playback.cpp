@@ -57,8 +57,40 @@ void SetRowDue(const Engine& engine) {
 
 StatusNumbers PositionOf(const Engine& engine) {
   const PlaybackState& play = engine.playback;
-  return {play.SequencePosition, PatternAt(engine.song, play.SequencePosition), play.CurrentRow,
-          play.CurrentTempo};
+  const int pattern = play.PatternPlayedAlone >= 0 ? play.PatternPlayedAlone
+                                                   : PatternAt(engine.song, play.SequencePosition);
+  return {play.SequencePosition, pattern, play.CurrentRow, play.CurrentTempo};
+}
+
+bool IsSkip(int note, int eff) {
+  return (note == song::kNoNote && eff == song::kSkipWithoutNoteEffect) || eff == song::kSkipEffect;
+}
+
+// After a pattern's last row or its skip effect: the next position, or the pattern
+// played alone again, or (played once) the position it stood in for.
+void ToNextPattern(PlaybackState& play) {
+  if (play.PatternPlayedAlone < 0) {
+    ++play.SequencePosition;
+  } else if (!play.RepeatPatternPlayedAlone) {
+    play.PatternPlayedAlone = -1;
+  }
+}
+
+// The tempo after the rows of `pattern` from 0 up to (not including) `end_row`, or up
+// to its skip effect, as the cells set it: within a row, the highest channel's effect
+// last. False when a skip ended the pattern before end_row.
+bool WalkTempo(const song::Song& song, int pattern, int end_row, int& tempo) {
+  if (pattern < 0 || pattern >= song::kPatternCount) return true;
+  for (int row = 0; row < end_row; ++row) {
+    for (int c = 0; c < song::kChannelCount; ++c) {
+      const int offset = song::CellOffset(row, c);
+      const int note = song.Patterns[pattern][offset];
+      const int eff = song.Patterns[pattern][offset + 1];
+      if (song::kTempoEffects.Contains(eff)) tempo = song::EffectTempo(eff);
+      if (note != song::kSetInstrumentNote && IsSkip(note, eff)) return false;
+    }
+  }
+  return true;
 }
 
 void WriteEntry(const Engine& engine, int channel, RegisterMapEntry entry, int value) {
@@ -74,12 +106,13 @@ void PlayCell(const Engine& engine, int c) {
   int16_t& paused = state[kPausedFlagRow][c];
   int16_t& instrument = state[kChannelInstrumentRow][c];
 
-  if (PatternAt(song, play.SequencePosition) == song::kEndOfSequence ||
-      play.SequencePosition >= song::kOrderListLength) {
+  const bool alone = play.PatternPlayedAlone >= 0;
+  if (!alone && (PatternAt(song, play.SequencePosition) == song::kEndOfSequence ||
+                 play.SequencePosition >= song::kOrderListLength)) {
     play.SequencePosition = 0;
   }
   if (play.CurrentRow < 0) return;
-  const int pattern = PatternAt(song, play.SequencePosition);
+  const int pattern = alone ? play.PatternPlayedAlone : PatternAt(song, play.SequencePosition);
   int note = 0;
   int eff = 0;
   // A position naming a pattern that does not exist plays as an empty pattern.
@@ -105,8 +138,8 @@ void PlayCell(const Engine& engine, int c) {
     }
     return;
   }
-  if ((note == song::kNoNote && eff == song::kSkipWithoutNoteEffect) || eff == song::kSkipEffect) {
-    ++play.SequencePosition;
+  if (IsSkip(note, eff)) {
+    ToNextPattern(play);
     play.CurrentRow = -1;
     play.FastForward = 0;
     return;
@@ -188,10 +221,13 @@ std::optional<StatusNumbers> PlaybackTick(const Engine& engine) {
   for (;;) {
     if (play.CurrentRow < 0) return shown;
     shown = PositionOf(engine);
+    play.PlayedPosition = shown->SequencePosition;
+    play.PlayedPattern = shown->Pattern;
+    play.PlayedRow = shown->Row;
     for (int c = 0; c < song::kChannelCount; ++c) PlayCell(engine, c);
     ++play.CurrentRow;
     if (play.CurrentRow >= song::kRowsPerPattern) {
-      ++play.SequencePosition;
+      ToNextPattern(play);
       play.CurrentRow = 0;
       play.FastForward = 0;
     }
@@ -205,12 +241,46 @@ void StartPlayback(const Engine& engine) {
   play.CurrentRow = 0;
   play.SequencePosition = 0;
   play.CurrentTempo = engine.song.InitialTempo;
+  play.PatternPlayedAlone = -1;
+  play.RepeatPatternPlayedAlone = false;
   play.IsPlaying = 1;
+}
+
+int FirstPositionOf(const song::Song& song, int pattern) {
+  for (int position = 0; position < song::kSequenceLength; ++position) {
+    if (song.OrderList[position] == song::kEndOfSequence) return -1;
+    if (song.OrderList[position] == pattern) return position;
+  }
+  return -1;
+}
+
+int TempoAt(const song::Song& song, const PlaybackStart& start) {
+  int tempo = song.InitialTempo;
+  const bool in_sequence =
+      start.pattern_alone < 0 || PatternAt(song, start.position) == start.pattern_alone;
+  if (in_sequence) {
+    for (int position = 0; position < start.position; ++position)
+      WalkTempo(song, PatternAt(song, position), song::kRowsPerPattern, tempo);
+    WalkTempo(song, PatternAt(song, start.position), start.row, tempo);
+  } else {
+    WalkTempo(song, start.pattern_alone, start.row, tempo);
+  }
+  return tempo;
+}
+
+void MovePlayback(const Engine& engine, const PlaybackStart& start) {
+  PlaybackState& play = engine.playback;
+  play.SequencePosition = start.position;
+  play.CurrentRow = start.row;
+  play.PatternPlayedAlone = start.pattern_alone;
+  play.RepeatPatternPlayedAlone = start.repeat;
+  play.CurrentTempo = TempoAt(engine.song, start);
 }
 
 void StopPlayback(const Engine& engine) {
   ResetChip(engine.opl, kResetAllStages);
   engine.playback.IsPlaying = 0;
+  engine.playback.PatternPlayedAlone = -1;
 }
 
 void StartFastForward(const Engine& engine) {

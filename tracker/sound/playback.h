@@ -31,6 +31,25 @@ double SecondsUntilRowDue(const Engine& engine);
 // row of position 0 next, the song's initial tempo, IsPlaying set. NextRowTime and
 // FastForward keep their values.
 void StartPlayback(const Engine& engine);
+// Where a start from the pattern editor begins, once the start contract has run.
+struct PlaybackStart {
+  int position = 0;  // in the order list
+  int row = 0;
+  int pattern_alone = -1;  // a pattern played in place of the sequence's, -1 for none
+  bool repeat = false;     // that pattern over and over
+};
+// Moves a started song to `start`, at the tempo the song would have there when played
+// from its beginning (TempoAt).
+void MovePlayback(const Engine& engine, const PlaybackStart& start);
+// The tempo the song has on reaching `row` of `position` when played from its start:
+// the initial tempo, then every tempo effect of the rows before it, through the
+// positions before it (each to its end or its skip effect). With a pattern played
+// alone that no position holds, its own rows above `row` from the initial tempo.
+int TempoAt(const song::Song& song, const PlaybackStart& start);
+// The first order position holding `pattern` before the end of the sequence, -1 for
+// none.
+int FirstPositionOf(const song::Song& song, int pattern);
+
 // The chip reset to silence and IsPlaying cleared.
 void StopPlayback(const Engine& engine);
 // All channels keyed off; the engine runs through the rest of the pattern silently.

@@ -46,6 +46,15 @@ struct PlaybackState {
   int CurrentTempo = 0;
   int IsPlaying = 0;
   int FastForward = 0;
+  // A pattern played in place of the sequence's (from the pattern editor), -1 for
+  // none: repeated while RepeatPatternPlayedAlone is set, else played once, after
+  // which the sequence goes on at SequencePosition.
+  int PatternPlayedAlone = -1;
+  bool RepeatPatternPlayedAlone = false;
+  // The row the last tick played, for a display that follows the song; -1 before any.
+  int PlayedPosition = -1;
+  int PlayedPattern = -1;
+  int PlayedRow = -1;
   ChannelStateTable ChannelState{};
   ChannelRegisterMapTable ChannelRegisterMap{};
 };

@@ -71,7 +71,8 @@ class VgmCommands {
 
 // The header and the tag around the commands: the file is the header, the commands and
 // the tag, in that order.
-std::vector<uint8_t> VgmTag(const std::string& title_utf8);
+// `notes_utf8` goes in the tag's notes field, which stays empty without it.
+std::vector<uint8_t> VgmTag(const std::string& title_utf8, const std::string& notes_utf8 = {});
 std::vector<uint8_t> VgmHeader(const VgmCommands::Sizes& sizes, bool has_loop, size_t tag_bytes);
 
 // The delay and write pairs of a DRO file. A register's code is its place in the order

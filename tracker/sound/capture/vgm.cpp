@@ -99,9 +99,10 @@ void VgmCommands::End(uint64_t total_chip_samples) {
   sizes_.total_vgm_samples = total;
 }
 
-std::vector<uint8_t> VgmTag(const std::string& title_utf8) {
+std::vector<uint8_t> VgmTag(const std::string& title_utf8, const std::string& notes_utf8) {
   ByteSink strings;
-  const std::string texts[11] = {title_utf8, "", "", "", "", "", "", "", "", "Wavelorn", ""};
+  const std::string texts[11] = {title_utf8, "", "", "",         "",        "",
+                                 "",         "", "", "Wavelorn", notes_utf8};
   for (const std::string& text : texts) Utf16String(strings, text);
   ByteSink tag;
   tag.PutTextAppend("Gd3 ");

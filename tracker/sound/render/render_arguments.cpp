@@ -11,10 +11,12 @@ constexpr double kLongestSeconds = 24 * 3600.0;
 
 const char* const kRenderUsageLine =
     "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] "
-    "[--dro OUT.dro] [--stems DIR]\n";
+    "[--dro OUT.dro] [--stems DIR]\n"
+    "                      [--all-waveforms]\n";
 const char* const kRenderHelp =
     "usage: wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] "
     "[--dro OUT.dro] [--stems DIR]\n"
+    "                      [--all-waveforms]\n"
     "\n"
     "Plays an HSC or DFM song through the emulated chip into a 16-bit mono WAV file:\n"
     "once through its sequence until it returns to its start (at most 10 minutes), or\n"
@@ -26,7 +28,12 @@ const char* const kRenderHelp =
     "  --vgm OUT.vgm  the run's register writes as a VGM file, looping as the tracker does\n"
     "  --dro OUT.dro  the run's register writes as a DOSBox raw OPL capture\n"
     "  --stems DIR    also DIR/mix.wav and one WAV per voice, all of the same length;\n"
-    "                 -o may then be left out\n";
+    "                 -o may then be left out\n"
+    "  --all-waveforms  sound the instruments' waveforms as an OPL3 card does; without\n"
+    "                 it the chip plays them as the YM3812 does, only while its enable\n"
+    "                 bit is set, which the tracker's reset clears, so they all play\n"
+    "                 sine. With it the VGM and DRO set that bit and the VGM's notes\n"
+    "                 say so\n";
 
 std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::string>& args,
                                                     std::ostream& err) {
@@ -52,6 +59,8 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
       parsed.dro_path = args[++i];
     } else if (arg == "--stems") {
       parsed.stems_directory = args[++i];
+    } else if (arg == "--all-waveforms") {
+      parsed.all_waveforms = true;
     } else if (arg == "--seconds") {
       char* end = nullptr;
       const double seconds = std::strtod(args[++i].c_str(), &end);

@@ -21,6 +21,8 @@ struct RenderArguments {
   std::string vgm_path;
   std::string dro_path;
   std::string stems_directory;  // empty: no stems
+  // The chosen waveforms sound whatever the chip's enable bit says, as on an OPL3 card.
+  bool all_waveforms = false;
 };
 
 // The arguments, or nothing when they are wrong (having said why on `err`).

@@ -40,19 +40,29 @@ std::string TitleForTag(const std::string& title) {
   return text;
 }
 
+constexpr uint8_t kTestRegister = 0x01;
+constexpr uint8_t kWaveformSelectEnable = 0x20;
+constexpr const char* kAllWaveformsNote =
+    "Rendered with --all-waveforms: the waveforms sound as on an OPL3 card.";
+
 // The capture files of a run: the VGM up to the plan's end for it, the DRO once through,
 // and the chip when the run is the one that sounds.
 class CaptureRun : public EngineObserver {
  public:
-  CaptureRun(const RenderPlan& plan, ByteOutput* vgm, ByteOutput* dro, ChipPlayer* chip)
-      : plan_(plan), chip_(chip) {
+  CaptureRun(const RenderPlan& plan, ByteOutput* vgm, ByteOutput* dro, ChipPlayer* chip,
+             bool all_waveforms)
+      : plan_(plan), chip_(chip), all_waveforms_(all_waveforms) {
     if (vgm != nullptr) vgm_.emplace(*vgm, plan.loop);
     if (dro != nullptr) dro_.emplace(*dro);
   }
   void Write(const TimedWrite& write) override {
     if (chip_ != nullptr) chip_->Write(write);
-    if (vgm_ && write.chip_sample < plan_.vgm_samples) vgm_->Write(write);
-    if (dro_ && write.chip_sample < plan_.once_through_samples) dro_->Write(write);
+    // A player of the capture files plays a YM3812 as it is: the enable bit makes it
+    // sound the waveforms the render's chip sounded without it.
+    TimedWrite captured = write;
+    if (all_waveforms_ && captured.reg == kTestRegister) captured.value |= kWaveformSelectEnable;
+    if (vgm_ && write.chip_sample < plan_.vgm_samples) vgm_->Write(captured);
+    if (dro_ && write.chip_sample < plan_.once_through_samples) dro_->Write(captured);
   }
   bool Continue() override { return !should_stop || !should_stop(); }
   void End() {
@@ -67,6 +77,7 @@ class CaptureRun : public EngineObserver {
  private:
   const RenderPlan& plan_;
   ChipPlayer* chip_;
+  bool all_waveforms_;
   std::optional<VgmCommands> vgm_;
   std::optional<DroCommands> dro_;
 };
@@ -133,6 +144,7 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
 
   RenderOptions options;
   options.stop_at_wrap = !parsed->seconds;
+  options.chip.waveforms_always_enabled = parsed->all_waveforms;
   if (parsed->seconds) options.max_seconds = *parsed->seconds;
   if (parsed->seconds &&
       std::llround(*parsed->seconds * parsed->rate_hz) > static_cast<long long>(kMostWavFrames)) {
@@ -167,7 +179,8 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   const bool captures = vgm_path_given || !parsed->dro_path.empty();
   CountingOutput vgm_count, dro_count;
   CaptureRun counted(plan, parsed->vgm_path.empty() ? nullptr : &vgm_count,
-                     parsed->dro_path.empty() ? nullptr : &dro_count, nullptr);
+                     parsed->dro_path.empty() ? nullptr : &dro_count, nullptr,
+                     parsed->all_waveforms);
   // The VGM may go on past once through; without one the run ends there.
   const uint64_t run_end = vgm_path_given ? plan.vgm_samples : plan.once_through_samples;
   if (captures) {
@@ -183,14 +196,15 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   if (!parsed->dro_path.empty() && !(dro = OpenOutputFile(files, parsed->dro_path, err))) return 1;
 
   wav->Put(WavHeader(frames, parsed->rate_hz));
-  const std::vector<uint8_t> tag = VgmTag(TitleForTag(song->SongTitle));
+  const std::vector<uint8_t> tag =
+      VgmTag(TitleForTag(song->SongTitle), parsed->all_waveforms ? kAllWaveformsNote : "");
   if (vgm) vgm->Put(VgmHeader(counted.vgm()->sizes(), plan.loop.has_loop, tag.size()));
   if (dro) dro->Put(DroHeader(counted.dro()->sizes()));
 
   WavData wav_data(*wav);
   ChipResampler resampler(parsed->rate_hz, frames, wav_data);
   ChipPlayer chip(options.chip, plan.once_through_samples, resampler);
-  CaptureRun run(plan, vgm.get(), dro.get(), &chip);
+  CaptureRun run(plan, vgm.get(), dro.get(), &chip, parsed->all_waveforms);
   run.should_stop = [&] {
     return wav->failed() || (vgm && vgm->failed()) || (dro && dro->failed());
   };
