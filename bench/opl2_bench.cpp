@@ -20,6 +20,32 @@ constexpr size_t kBlockSamples = 1024;
 constexpr std::array<uint8_t, 9> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x09,
                                                      0x0A, 0x10, 0x11, 0x12};
 
+// One FM voice (CON 0): the operator registers 0x20, 0x40, 0x60, 0x80 of modulator
+// and carrier, the modulator's waveform, the feedback, and an F-number in block 4.
+struct FmVoice {
+  std::array<uint8_t, 4> modulator;
+  uint8_t modulator_wave;
+  std::array<uint8_t, 4> carrier;
+  uint8_t feedback;
+  uint16_t fnumber;
+};
+
+void KeyFmVoice(Ym3812& chip, uint8_t ch, const FmVoice& voice) {
+  const uint8_t mod = kModulatorOffset[ch];
+  const uint8_t car = static_cast<uint8_t>(mod + 3);
+  for (uint8_t i = 0; i < 4; ++i) {
+    chip.Write(static_cast<uint8_t>(0x20 * (i + 1) + mod), voice.modulator[i]);
+  }
+  chip.Write(static_cast<uint8_t>(0xE0 + mod), voice.modulator_wave);
+  for (uint8_t i = 0; i < 4; ++i) {
+    chip.Write(static_cast<uint8_t>(0x20 * (i + 1) + car), voice.carrier[i]);
+  }
+  chip.Write(static_cast<uint8_t>(0xC0 + ch), static_cast<uint8_t>(voice.feedback << 1));
+  chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(voice.fnumber & 0xFF));
+  chip.Write(static_cast<uint8_t>(0xB0 + ch),
+             static_cast<uint8_t>(0x20 | (4 << 2) | (voice.fnumber >> 8)));
+}
+
 // Nine FM voices, all keyed on and held, with the chip's modulation paths busy:
 // feedback on most modulators, vibrato on three carriers, tremolo on three others, the
 // deep LFO depths, and non-sine waveforms on a few operators.
@@ -29,22 +55,13 @@ void KeyNineFmVoices(Ym3812& chip) {
   constexpr std::array<uint16_t, 9> kFnumber = {0x16B, 0x181, 0x198, 0x1B0, 0x1CA,
                                                 0x1E5, 0x202, 0x220, 0x241};
   for (uint8_t ch = 0; ch < 9; ++ch) {
-    const uint8_t mod = kModulatorOffset[ch];
-    const uint8_t car = static_cast<uint8_t>(mod + 3);
     const uint8_t lfo = ch % 3 == 0 ? 0x40 : (ch % 3 == 1 ? 0x80 : 0x00);  // VIB / AM
-    chip.Write(static_cast<uint8_t>(0x20 + mod), static_cast<uint8_t>(0x20 | (1 + ch % 4)));
-    chip.Write(static_cast<uint8_t>(0x40 + mod), 0x18);
-    chip.Write(static_cast<uint8_t>(0x60 + mod), 0xF2);
-    chip.Write(static_cast<uint8_t>(0x80 + mod), 0x35);
-    chip.Write(static_cast<uint8_t>(0xE0 + mod), static_cast<uint8_t>(ch % 4));
-    chip.Write(static_cast<uint8_t>(0x20 + car), static_cast<uint8_t>(0x21 | lfo));
-    chip.Write(static_cast<uint8_t>(0x40 + car), 0x00);
-    chip.Write(static_cast<uint8_t>(0x60 + car), 0xF1);
-    chip.Write(static_cast<uint8_t>(0x80 + car), 0x25);
-    chip.Write(static_cast<uint8_t>(0xC0 + ch), static_cast<uint8_t>((ch % 8) << 1));  // FB, CON 0
-    chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(kFnumber[ch] & 0xFF));
-    chip.Write(static_cast<uint8_t>(0xB0 + ch),
-               static_cast<uint8_t>(0x20 | (4 << 2) | (kFnumber[ch] >> 8)));
+    KeyFmVoice(chip, ch,
+               FmVoice{.modulator = {static_cast<uint8_t>(0x20 | (1 + ch % 4)), 0x18, 0xF2, 0x35},
+                       .modulator_wave = static_cast<uint8_t>(ch % 4),
+                       .carrier = {static_cast<uint8_t>(0x21 | lfo), 0x00, 0xF1, 0x25},
+                       .feedback = static_cast<uint8_t>(ch % 8),
+                       .fnumber = kFnumber[ch]});
   }
 }
 
@@ -157,21 +174,12 @@ void BM_VibratoTremolo(benchmark::State& state) {
   constexpr std::array<uint8_t, 4> kChannels = {1, 3, 5, 7};
   constexpr std::array<uint16_t, 4> kFnumber = {0x181, 0x1B0, 0x1E5, 0x220};
   for (size_t i = 0; i < kChannels.size(); ++i) {
-    const uint8_t ch = kChannels[i];
-    const uint8_t mod = kModulatorOffset[ch];
-    const uint8_t car = static_cast<uint8_t>(mod + 3);
-    chip.Write(static_cast<uint8_t>(0x20 + mod), static_cast<uint8_t>(0xE0 | (1 + i)));
-    chip.Write(static_cast<uint8_t>(0x40 + mod), 0x1C);
-    chip.Write(static_cast<uint8_t>(0x60 + mod), 0xF3);
-    chip.Write(static_cast<uint8_t>(0x80 + mod), 0x35);
-    chip.Write(static_cast<uint8_t>(0x20 + car), 0xE1);
-    chip.Write(static_cast<uint8_t>(0x40 + car), 0x00);
-    chip.Write(static_cast<uint8_t>(0x60 + car), 0xF2);
-    chip.Write(static_cast<uint8_t>(0x80 + car), 0x25);
-    chip.Write(static_cast<uint8_t>(0xC0 + ch), static_cast<uint8_t>((2 + i) << 1));  // FB, CON 0
-    chip.Write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(kFnumber[i] & 0xFF));
-    chip.Write(static_cast<uint8_t>(0xB0 + ch),
-               static_cast<uint8_t>(0x20 | (4 << 2) | (kFnumber[i] >> 8)));
+    KeyFmVoice(chip, kChannels[i],
+               FmVoice{.modulator = {static_cast<uint8_t>(0xE0 | (1 + i)), 0x1C, 0xF3, 0x35},
+                       .modulator_wave = 0,
+                       .carrier = {0xE1, 0x00, 0xF2, 0x25},
+                       .feedback = static_cast<uint8_t>(2 + i),
+                       .fnumber = kFnumber[i]});
   }
   RenderBlocks(state, chip, [] {});
   ReportRate(state);
