@@ -263,11 +263,16 @@ struct ChipState {
 
 // The attenuation lane of a slot after its level, base, AM bit or the tremolo changed.
 // The lagging slot sees the tremolo of the previous sample.
-inline void UpdateAttenuation8(ChipState& chip, int i) {
-  SlotLanes& lanes = chip.lanes;
-  const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
+// The attenuation lane of slot i at tremolo value `am`.
+inline uint16_t Attenuation8At(const ChipState& chip, int i, uint32_t am) {
+  const SlotLanes& lanes = chip.lanes;
   const uint32_t sum = lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]);
-  lanes.attenuation8[i] = static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+  return static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+}
+
+inline void UpdateAttenuation8(ChipState& chip, int i) {
+  const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
+  chip.lanes.attenuation8[i] = Attenuation8At(chip, i, am);
 }
 
 // The tremolo attenuation at a position (0..209): a triangle 0, 1, ... 105 ... 1, deep

@@ -10,6 +10,7 @@
 // five voices of channels 6-8 are rendered sample by sample from the chip's state.
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <utility>
 
@@ -31,10 +32,12 @@ constexpr int kTomSlot = ModulatorSlot(8);
 constexpr int kCymbalSlot = CarrierSlot(8);
 static_assert(kCymbalSlot == kLaggingSlot);
 
-// Longest run; a sounding chip is looked at again after it, so that the rest of a block
-// after a note has died away takes the silent shortcut, and a channel that has fallen
-// silent stops costing.
-constexpr size_t kMaxRunSamples = 256;
+// Longest run, of held notes alone. A run in which an envelope may move is shorter: a
+// sounding chip is looked at again after it, so that the rest of a block after a note
+// has died away takes the silent shortcut, and a channel that has fallen silent stops
+// costing.
+constexpr size_t kMaxRunSamples = 1024;
+constexpr size_t kMaxBusyRunSamples = 256;
 constexpr uint32_t kTremoloStepSamples = 64;
 constexpr uint32_t kVibratoStepSamples = 1024;
 
@@ -54,6 +57,10 @@ struct RunFrames {
   std::array<uint8_t, kMaxRunSamples + 1> state;      // envelope counter state
   std::array<uint8_t, kMaxRunSamples + 1> csm_key{};  // a key pulse only ever in 0 or 1
   bool quiet = false;
+  // In a quiet run the tremolo value may change once: from sample tremolo_change on (n
+  // where it does not) it is am_after.
+  size_t tremolo_change = 0;
+  uint16_t am_after = 0;
 
   Frame At(const Tables& tables, size_t i) const {
     return Frame{tables.envelope_step[state[i]].data(), due[i], csm_key[i]};
@@ -92,13 +99,25 @@ bool EnvelopesMayMove(const ChipState& chip, int first, int last) {
 
 // Samples until the tremolo value next changes, or `limit` if that is later: the
 // tremolo position steps every 64 samples, but its value only every few positions.
-size_t SamplesToTremoloChange(const ChipState& chip, size_t limit) {
+size_t SamplesToTremoloChange(const ChipState& chip, size_t limit, int changes = 1) {
   size_t samples = kTremoloStepSamples - chip.tremolo_sub;
+  uint16_t value = chip.am_value;
   for (uint32_t p = chip.tremolo_position + 1; samples < limit; ++p) {
-    if (TremoloValue(chip.am_deep, p % 210) != chip.am_value) break;
+    const uint16_t next = TremoloValue(chip.am_deep, p % 210);
+    if (next != value && --changes == 0) break;
+    value = next;
     samples += kTremoloStepSamples;
   }
   return std::min(samples, limit);
+}
+
+// Whether no envelope can move in a run from here: every slot at rest or held, no
+// attention needed, no CSM key pulse.
+bool QuietRun(const ChipState& chip) {
+  uint8_t busy = static_cast<uint8_t>(chip.csm_key | chip.previous_csm_key);
+  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.current_rate[i];
+  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.attention[i];
+  return busy == 0;
 }
 
 // The samples to render in one run: up to the next change of the tremolo value and,
@@ -137,8 +156,12 @@ size_t RunLength(const ChipState& chip, size_t count, LfoUse lfos) {
   const bool lagging_tremolo =
       chip.previous_am_value != chip.am_value && chip.lanes.am_mask[kLaggingSlot] != 0;
   if ((chip.csm_key | chip.previous_csm_key) != 0 || lagging_tremolo) return 1;
-  const size_t longest = std::min(count, kMaxRunSamples);
-  size_t n = lfos.tremolo ? SamplesToTremoloChange(chip, longest) : longest;
+  // A quiet run outside rhythm mode may be long and pass one change of the tremolo value
+  // (RenderChannelSet takes it up), unless the lagging slot, which hears it a sample
+  // later, has tremolo.
+  const bool long_run = !chip.rhythm && chip.lanes.am_mask[kLaggingSlot] == 0 && QuietRun(chip);
+  const size_t longest = std::min(count, long_run ? kMaxRunSamples : kMaxBusyRunSamples);
+  size_t n = !lfos.tremolo ? longest : SamplesToTremoloChange(chip, longest, long_run ? 2 : 1);
   const uint32_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
   const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
                                  : into_step == 0                  ? 1
@@ -492,6 +515,22 @@ struct RunMix {
   int32_t delayed;  // heard in the run's first sample, from the sample before
 };
 
+// A quiet run that passes a change of the tremolo value: the operators with tremolo
+// take the new value from that sample on (the chip's lanes follow after the run).
+[[gnu::noinline]] void TakeTremoloChange(const ChipState& chip, ChannelRun* runs, size_t count,
+                                         uint16_t am) {
+  const int16_t* output = chip.tables->output.data();
+  for (size_t i = 0; i < count; ++i) {
+    ChannelRun& ch = runs[i];
+    if (chip.lanes.am_mask[ch.mod_slot] != 0) {
+      ch.mod.output = output + Attenuation8At(chip, ch.mod_slot, am);
+    }
+    if (chip.lanes.am_mask[ch.car_slot] != 0) {
+      ch.car.output = output + Attenuation8At(chip, ch.car_slot, am);
+    }
+  }
+}
+
 // Up to three melodic channels over the run, side by side, so that their feedback
 // chains overlap. Between the samples in which an envelope may move, the samples take
 // no look at the envelopes at all.
@@ -529,9 +568,14 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
   };
   size_t k = 0;
   while (k < n) {
-    const size_t stop = NextEnvelopeSample(frames, k, n, runs, kLagging);
+    size_t stop = NextEnvelopeSample(frames, k, n, runs, kLagging);
+    if (k < frames.tremolo_change) stop = std::min(stop, frames.tremolo_change);
     for (; k < stop; ++k) sample.template operator()<false>(k);
     if (k == n) break;
+    if (k == frames.tremolo_change) {
+      TakeTremoloChange(chip, runs.data(), kCount, frames.am_after);
+      continue;
+    }
     sample.template operator()<true>(k);
     ++k;
   }
@@ -829,6 +873,16 @@ void RenderRun(ChipState& chip, int16_t* out, size_t n, LfoUse lfos, ChannelsBeh
   // Held notes at rest need no envelope counter states but the last.
   RunFrames frames;
   BuildFrames(chip, n, !envelopes, frames);
+  frames.tremolo_change = lfos.tremolo ? SamplesToTremoloChange(chip, n) : n;
+  if (frames.tremolo_change < n) {
+    // Only quiet runs outside rhythm mode pass one (RunLength).
+    assert(!envelopes && !chip.rhythm);
+    const uint32_t position =
+        (chip.tremolo_position + (chip.tremolo_sub + static_cast<uint32_t>(frames.tremolo_change)) /
+                                     kTremoloStepSamples) %
+        210;
+    frames.am_after = TremoloValue(chip.am_deep, position);
+  }
   RunMix mix{now.data(), late.data(), out, chip.delayed_sum};
   if (chip.rhythm || sounding_count == 0 || sounding_count > 3) {
     std::fill_n(now.begin(), n, 0);
