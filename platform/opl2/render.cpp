@@ -1,13 +1,15 @@
 // The sample loop: operators, the mix, the envelopes and the free-running counters.
 //
-// Samples are rendered in runs within which no register write lands and neither LFO
-// steps, so all that changes in a channel within a run is its phases, its feedback
-// history and now and then an envelope. The channels are rendered three at a time,
-// sample after sample of the run, with their state held in locals: the three feedback
-// chains overlap, and nothing is read again from the chip unless an envelope moves.
-// What the envelope steps need of the shared counters is worked out for each sample of
-// the run before, and the counters are advanced after, in one go. In rhythm mode the
-// five voices of channels 6-8 are rendered sample by sample from the chip's state.
+// Samples are rendered in runs within which no register write lands and the LFOs hold
+// what the rendered slots hear, so all that changes in a channel within a run is its
+// phases, its feedback history and now and then an envelope. Channels that cannot
+// sound are not rendered, only brought along (silence.cpp); the others are rendered up
+// to three at a time, sample after sample of the run, with their state held in locals:
+// their feedback chains overlap, and nothing is read again from the chip unless an
+// envelope moves. What the envelope steps need of the shared counters is worked out for
+// each sample of the run before, where an envelope can move at all, and the counters
+// are advanced after, in one go. In rhythm mode the five voices of channels 6-8 are
+// rendered sample by sample from the chip's state.
 
 #include <algorithm>
 #include <cassert>

@@ -5,7 +5,8 @@
 // voices keep even from silent operators (at full attenuation an operator's output is
 // 0, or -1 where a sine is negative). A note that starts later hears all of it, so a
 // stretch is skipped by advancing exactly that state to where the per-sample loop
-// would leave it, in a few steps per run instead of a full pass per sample.
+// would leave it, in a few steps per run instead of a full pass per sample. The same
+// steps bring a single silent channel along while others sound.
 
 #include <algorithm>
 #include <cassert>
