@@ -12,8 +12,9 @@
 // rendered sample by sample from the chip's state.
 
 #include <algorithm>
-#include <cassert>
 #include <bit>
+#include <cassert>
+#include <optional>
 #include <utility>
 
 #include "platform/opl2/chip_state.h"
@@ -814,6 +815,7 @@ class ChannelsBehind {
     b.mod_increment = mod_increment;
     b.car_increment = car_increment;
     b.samples += count;
+    any_ = true;
     chip.skipped_channel_samples += count;
   }
 
@@ -825,7 +827,9 @@ class ChannelsBehind {
   }
 
   void CatchUpAll(ChipState& chip) {
+    if (!any_) return;
     for (int ch = 0; ch < kChannelCount; ++ch) CatchUp(chip, ch);
+    any_ = false;
   }
 
  private:
@@ -835,6 +839,7 @@ class ChannelsBehind {
     uint32_t car_increment = 0;
   };
   std::array<Behind, kChannelCount> behind_{};
+  bool any_ = false;  // whether a channel may be behind
 };
 
 // One run of n samples (n from RunLength): the mix of every channel into `out`, then
@@ -959,7 +964,8 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
   };
   constexpr uint32_t kMostNoiseBehind = 1u << (kNoiseJumps - 1);
   ChannelsBehind behind;
-  const LfoUse lfos = LfosInUse(chip);
+  // Worked out at the first run that renders, not for silence.
+  std::optional<LfoUse> lfos;
   while (count > 0) {
     StartCsmPulse(chip);
     size_t run = 0;
@@ -970,16 +976,17 @@ void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
       std::fill_n(out, run, int16_t{0});
       chip.skipped_sample_count += run;
     } else {
-      run = RunLength(chip, count, lfos);
+      if (!lfos) lfos = LfosInUse(chip);
+      run = RunLength(chip, count, *lfos);
       if (chip.rhythm) {
         catch_up_noise();
       } else {
         noise_behind += static_cast<uint32_t>(run);
       }
       if (dac) {
-        RenderRun<true>(chip, out, run, lfos, behind);
+        RenderRun<true>(chip, out, run, *lfos, behind);
       } else {
-        RenderRun<false>(chip, out, run, lfos, behind);
+        RenderRun<false>(chip, out, run, *lfos, behind);
       }
       if (noise_behind >= kMostNoiseBehind) catch_up_noise();
     }
