@@ -252,9 +252,8 @@ void BM_TimerStartStop(benchmark::State& state) {
   ReleaseAllBut(chip, 4);
   chip.Write(0x02, 0xF0);
   chip.Write(0x08, 0x80);
-  RenderWithWriteEveryOtherSample(state, chip, [&](uint32_t n) {
-    chip.Write(0x04, static_cast<uint8_t>(n & 1));
-  });
+  RenderWithWriteEveryOtherSample(
+      state, chip, [&](uint32_t n) { chip.Write(0x04, static_cast<uint8_t>(n & 1)); });
 }
 BENCHMARK(BM_TimerStartStop)->Arg(0)->Arg(1);
 
@@ -265,9 +264,8 @@ void BM_CsmToggles(benchmark::State& state) {
   ReleaseAllBut(chip, 4);
   chip.Write(0x02, 0xFF);
   chip.Write(0x04, 0x01);
-  RenderWithWriteEveryOtherSample(state, chip, [&](uint32_t n) {
-    chip.Write(0x08, static_cast<uint8_t>((n & 1) << 7));
-  });
+  RenderWithWriteEveryOtherSample(
+      state, chip, [&](uint32_t n) { chip.Write(0x08, static_cast<uint8_t>((n & 1) << 7)); });
 }
 BENCHMARK(BM_CsmToggles)->Arg(0)->Arg(1);
 

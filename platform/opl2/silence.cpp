@@ -143,7 +143,8 @@ void SkipSettledChannel(ChipState& chip, int channel, size_t count, uint32_t mod
   const int c = CarrierSlot(channel);
   Slot& mod = chip.slots[m];
   SetHistory(mod, FeedbackHistory(mod, lanes.phase[m], mod_increment, count));
-  if (m == kHiHatSlot) chip.hh_previous_phase10 = Phase10At(lanes.phase[m], mod_increment, count - 1);
+  if (m == kHiHatSlot)
+    chip.hh_previous_phase10 = Phase10At(lanes.phase[m], mod_increment, count - 1);
   // Modulo 2^32, which the 19-bit mask divides.
   const auto samples = static_cast<uint32_t>(count);
   lanes.phase[m] = (lanes.phase[m] + samples * mod_increment) & kPhaseMask;

@@ -632,9 +632,8 @@ class RandomStream {
         chip_.Write(0x08, static_cast<uint8_t>(Byte() & 0xC0));
         break;
       case 9: {  // an address nothing (or only the die's decoder) answers
-        static constexpr std::array<uint8_t, 14> kUnused = {0x00, 0x05, 0x07, 0x0F, 0x1E, 0x26,
-                                                            0x37, 0x5E, 0xA9, 0xAE, 0xBB, 0xCC,
-                                                            0xD3, 0xF7};
+        static constexpr std::array<uint8_t, 14> kUnused = {
+            0x00, 0x05, 0x07, 0x0F, 0x1E, 0x26, 0x37, 0x5E, 0xA9, 0xAE, 0xBB, 0xCC, 0xD3, 0xF7};
         chip_.Write(kUnused[Below(kUnused.size())], Byte());
         break;
       }
