@@ -43,6 +43,7 @@ void BuildFrames(const ChipState& chip, size_t n, bool quiet, RunFrames& frames)
   if (quiet) {
     eg.Advance(n - 1);
     frames.state[n] = static_cast<uint8_t>(eg.State());
+    if (n > 1) frames.csm_key[n] = 0;
     return;
   }
   for (size_t k = 1; k < n; ++k) {

@@ -44,7 +44,7 @@ struct Frame {
 struct RunFrames {
   std::array<uint64_t, kMaxRunSamples + 1> due;       // Tables::envelope_due
   std::array<uint8_t, kMaxRunSamples + 1> state;      // envelope counter state
-  std::array<uint8_t, kMaxRunSamples + 1> csm_key{};  // a key pulse only ever in 0 or 1
+  std::array<uint8_t, kMaxRunSamples + 1> csm_key;  // a key pulse only ever in 0 or 1
   bool quiet = false;
   // In a quiet run the tremolo value may change once: from sample tremolo_change on (n
   // where it does not) it is am_after.
