@@ -468,6 +468,44 @@ void ChannelsSilentBesideASoundingOne(TwinChips& chip) {
   chip.Render(5000);
 }
 
+// What a careless program may write, a write before every sample, beside one held note
+// and then into a silence: timer 1 started and stopped in turn with CSM on (every start
+// keys every operator), CSM switched on and off under a timer that overflows every tick,
+// and addresses that nothing answers.
+void CarelessWrites(TwinChips& chip) {
+  const OperatorRegs held_mod{.reg20 = 0x21, .reg40 = 0x18, .reg60 = 0xF2, .reg80 = 0x35};
+  const OperatorRegs held_car{.reg20 = 0xA1, .reg40 = 0x00, .reg60 = 0xF1, .reg80 = 0x25};
+  for (int ch = 0; ch < 9; ++ch) SetUpChannel(chip, ch, kShortModulator, kShortCarrier, 0x0C);
+  SetUpChannel(chip, 4, held_mod, held_car, 0x08);
+  SetPitch(chip, 4, 0x1CA, 4, true);
+  chip.Render(3000);
+  constexpr std::array<uint8_t, 8> kUnused = {0x00, 0x06, 0x1F, 0x36, 0xAC, 0xBC, 0xD5, 0xF9};
+  auto every_sample = [&](int samples, auto write) {
+    for (int i = 0; i < samples; ++i) {
+      write(i);
+      chip.Render(1);
+    }
+  };
+  chip.Write(0x02, 0xF0);
+  chip.Write(0x08, 0x80);
+  every_sample(2000, [&](int i) { chip.Write(0x04, static_cast<uint8_t>(i & 1)); });
+  chip.Write(0x02, 0xFF);
+  chip.Write(0x04, 0x01);
+  every_sample(2000, [&](int i) { chip.Write(0x08, static_cast<uint8_t>((i & 1) << 7)); });
+  chip.Write(0x08, 0x00);
+  chip.Render(3000);  // the bus catches up and the keyed voices ring out
+  every_sample(2000, [&](int i) {
+    chip.Write(kUnused[static_cast<size_t>(i) % kUnused.size()], static_cast<uint8_t>(i));
+  });
+  chip.Write(static_cast<uint8_t>(0x80 + kModulatorOffset[4]), 0x0F);  // fastest release
+  chip.Write(static_cast<uint8_t>(0x80 + CarrierOffset(4)), 0x0F);
+  SetKey(chip, 4, 0x1CA, 4, false);
+  for (int i = 0; i < 20; ++i) {
+    chip.Write(kUnused[static_cast<size_t>(i) % kUnused.size()], 0xFF);
+    chip.Render(1000);
+  }
+}
+
 // Random programs from fixed seeds: random instruments and registers, notes and rhythm
 // keys, then everything keyed off for long enough to fall silent.
 template <uint32_t kSeed>
@@ -550,6 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"SilentWrites", SilentWrites, 50},
         SilenceCase{"EnvelopeCounterWrapAcrossSilence", EnvelopeCounterWrapAcrossSilence, 90},
         SilenceCase{"ChannelsSilentBesideASoundingOne", ChannelsSilentBesideASoundingOne, 0, 500},
+        SilenceCase{"CarelessWrites", CarelessWrites, 20, 150},
         SilenceCase{"Random1", RandomProgram<1>, 60}, SilenceCase{"Random2", RandomProgram<2>, 60},
         SilenceCase{"Random3", RandomProgram<3>, 60}, SilenceCase{"Random4", RandomProgram<4>, 60}),
     [](const ::testing::TestParamInfo<SilenceCase>& param_info) {
