@@ -22,7 +22,9 @@ namespace wavelorn::opl2::detail {
 inline constexpr int kSlotCount = 18;
 inline constexpr int kChannelCount = 9;
 
-constexpr int ModulatorSlot(int channel) { return (channel / 3) * 6 + channel % 3; }
+// By table, as channels are often numbers known only at run time.
+inline constexpr std::array<int8_t, 9> kModulatorSlots = {0, 1, 2, 6, 7, 8, 12, 13, 14};
+constexpr int ModulatorSlot(int channel) { return kModulatorSlots[static_cast<size_t>(channel)]; }
 constexpr int CarrierSlot(int channel) { return ModulatorSlot(channel) + 3; }
 
 // The last slot of the pass: channel 8's carrier, the top cymbal in rhythm mode. The die
@@ -158,6 +160,18 @@ struct EnvelopeCounter {
     parity ^= 1;
   }
 
+  // `count` samples at once (fewer than 2^19): the counter moves on the samples that
+  // start at parity 1, every other one, and the last of those latches.
+  void Advance(size_t count) {
+    const uint32_t moves = static_cast<uint32_t>(parity ? (count + 1) / 2 : count / 2);
+    if (moves > 0) {
+      Step(moves - 1);
+      Latch();
+      Step(1);
+    }
+    parity ^= static_cast<uint32_t>(count & 1);
+  }
+
   bool operator==(const EnvelopeCounter&) const = default;
 };
 
@@ -165,10 +179,29 @@ struct Timer {
   uint8_t preset = 0;
   uint8_t count = 0;
   bool running = false;
+  // The first sample that may count: a start loads the preset in its own sample and
+  // counts from the next one on.
+  uint64_t counts_from = 0;
   bool masked = false;
   bool flag = false;
 
   bool operator==(const Timer&) const = default;
+};
+
+// A modulator's output by phase at one wave and attenuation, for a channel rendered
+// alone whose modulator holds its level through a run: one lookup instead of two on the
+// way round the feedback loop, and none of the phase's masking. Entry kOffset + i is
+// phase i & 1023, for i from -kOffset (the most negative feedback) on. Worked out from
+// the state and kept while its wave and attenuation stay; not part of the state itself,
+// so it never makes two chips differ.
+struct ModulatorTable {
+  static constexpr int kOffset = 2048;  // feedback is at least -8192 >> 2
+  static constexpr uint32_t kNone = ~0u;
+  std::array<int16_t, kOffset + 1024 + 2048> output{};
+  const uint16_t* wave = nullptr;
+  uint32_t attenuation8 = kNone;
+
+  bool operator==(const ModulatorTable&) const { return true; }
 };
 
 struct ChipState {
@@ -186,7 +219,9 @@ struct ChipState {
   bool rhythm = false;           // 0xBD bit 5
   Timer timer1;
   Timer timer2;
-  uint8_t csm_key = 0;  // the one-sample key pulse of CSM mode
+  // The one-sample key pulse of CSM mode, in the sample about to be rendered: from a
+  // timer 1 start made with CSM on, or from timer 1 passing 255 in this sample.
+  uint8_t csm_key = 0;
 
   EnvelopeCounter eg;
 
@@ -210,6 +245,10 @@ struct ChipState {
   int32_t delayed_sum = 0;  // carriers of channels 6-8 from the previous sample
   uint64_t sample_count = 0;
   uint64_t skipped_sample_count = 0;  // of those, samples in skipped silent stretches
+  // Samples that settled channels were skipped for within sounding runs, channel by channel.
+  uint64_t skipped_channel_samples = 0;
+
+  ModulatorTable modulator_table;
 
   BusQueue bus;
   // A write reaches some parts of the chip one or two samples after the others: these are
@@ -224,11 +263,23 @@ struct ChipState {
 
 // The attenuation lane of a slot after its level, base, AM bit or the tremolo changed.
 // The lagging slot sees the tremolo of the previous sample.
-inline void UpdateAttenuation8(ChipState& chip, int i) {
-  SlotLanes& lanes = chip.lanes;
-  const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
+// The attenuation lane of slot i at tremolo value `am`.
+inline uint16_t Attenuation8At(const ChipState& chip, int i, uint32_t am) {
+  const SlotLanes& lanes = chip.lanes;
   const uint32_t sum = lanes.level[i] + lanes.attenuation_base[i] + (am & lanes.am_mask[i]);
-  lanes.attenuation8[i] = static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+  return static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
+}
+
+inline void UpdateAttenuation8(ChipState& chip, int i) {
+  const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
+  chip.lanes.attenuation8[i] = Attenuation8At(chip, i, am);
+}
+
+// The tremolo attenuation at a position (0..209): a triangle 0, 1, ... 105 ... 1, deep
+// 0..26, shallow 0..6.
+inline uint16_t TremoloValue(bool deep, uint32_t position) {
+  const uint32_t triangle = position < 105 ? position : 210 - position;
+  return static_cast<uint16_t>(deep ? triangle >> 2 : triangle >> 4);
 }
 
 // The phase offset a modulator's feedback gives, from its last two outputs.
@@ -267,11 +318,32 @@ void RefreshEnvelopeFlags(ChipState& chip, int slot);
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac);
 
 // The free-running counters (counters.cpp). AdvanceCounters moves the envelope counter,
-// the LFOs and the timers on by `count` samples (not the noise); a CSM key pulse follows
-// only from an overflow in the last of them, so runs in CSM mode end at an overflow.
+// the LFOs and the timers on by `count` samples (not the noise). A CSM key pulse falls
+// in the sample of a timer 1 overflow, so runs in CSM mode end before one, and the
+// pulse is taken up by StartCsmPulse when that sample comes.
 void AdvanceCounters(ChipState& chip, size_t count);
 // Samples until timer 1 next overflows, that sample included.
 uint64_t SamplesToTimer1Overflow(const ChipState& chip);
+// Sets the CSM key pulse when timer 1 overflows in the sample about to be rendered, with
+// the CSM bit as the writes before that sample left it.
+void StartCsmPulse(ChipState& chip);
+// Whether the CSM key pulses of timer 1 have to be looked out for.
+inline bool CsmPulsesDue(const ChipState& chip) { return chip.csm && chip.timer1.running; }
+
+// Silent channels (silence.cpp). Settled: both operators of a melodic channel out of the
+// sum, and neither can change before a register write or a CSM key pulse.
+inline bool IsChannelSettled(const ChipState& chip, int channel) {
+  const int m = ModulatorSlot(channel);
+  const int c = CarrierSlot(channel);
+  const SlotLanes& lanes = chip.lanes;
+  return (lanes.audible[m] | lanes.audible[c] | lanes.attention[m] | lanes.attention[c]) == 0;
+}
+// Advances a settled melodic channel by `count` samples exactly as the sample loop
+// would, at these increments of its modulator and carrier throughout: its phases, its
+// modulator's output history, and for channel 7 the hi-hat's phase that the top
+// cymbal reads.
+void SkipSettledChannel(ChipState& chip, int channel, size_t count, uint32_t mod_increment,
+                        uint32_t car_increment);
 
 // Silent stretches (silence.cpp). Settled silent: no operator is in the sum or can
 // change before a register write, and nothing of the previous sample still sounds, so

@@ -9,10 +9,17 @@
 namespace wavelorn::opl2::detail {
 namespace {
 
-// Ticks of a timer that ticks every `period` samples, in the `count` samples after
-// sample_count: the timers tick where sample_count + 5, after the sample, is a multiple.
-uint64_t TimerTicks(uint64_t sample_count, uint64_t count, uint64_t period) {
-  return (sample_count + count + 5) / period - (sample_count + 5) / period;
+// Timer 1 counts in the samples n with n mod 4 = 2, timer 2 in those with n mod 16 = 10:
+// where n + 6 is a multiple of the period.
+constexpr uint64_t kTimerPhase = 6;
+
+// Ticks of a timer that ticks every `period` samples, in the `count` samples from
+// sample_count on, none before the timer's first counting sample.
+uint64_t TimerTicks(const Timer& timer, uint64_t sample_count, uint64_t count, uint64_t period) {
+  const uint64_t end = sample_count + count;
+  const uint64_t begin = std::max(sample_count, timer.counts_from);
+  if (begin >= end) return 0;
+  return (end + kTimerPhase - 1) / period - (begin + kTimerPhase - 1) / period;
 }
 
 // A running timer `ticks` ticks on; returns whether it overflowed.
@@ -33,21 +40,18 @@ bool AdvanceTimer(Timer& timer, uint64_t ticks) {
 
 uint64_t SamplesToTimer1Overflow(const ChipState& chip) {
   const uint64_t ticks = 256u - chip.timer1.count;
-  const uint64_t first_tick = 4 - (chip.sample_count + 5) % 4;  // samples to the next tick
-  return first_tick + 4 * (ticks - 1);
+  const uint64_t begin = std::max(chip.sample_count, chip.timer1.counts_from);
+  const uint64_t first_tick = begin + (4 - (begin + kTimerPhase) % 4) % 4;
+  return first_tick - chip.sample_count + 1 + 4 * (ticks - 1);
+}
+
+void StartCsmPulse(ChipState& chip) {
+  if (CsmPulsesDue(chip) && SamplesToTimer1Overflow(chip) == 1) chip.csm_key = 1;
 }
 
 void AdvanceCounters(ChipState& chip, size_t count) {
   if (count == 0) return;
-  // The envelope counter moves on the samples that start at parity 1: every other one.
-  EnvelopeCounter& eg = chip.eg;
-  const uint32_t moves = static_cast<uint32_t>(eg.parity ? (count + 1) / 2 : count / 2);
-  if (moves > 0) {
-    eg.Step(moves - 1);
-    eg.Latch();
-    eg.Step(1);
-  }
-  eg.parity ^= static_cast<uint32_t>(count & 1);
+  chip.eg.Advance(count);
 
   const uint64_t tremolo = chip.tremolo_sub + count;
   chip.tremolo_sub = static_cast<uint32_t>(tremolo % 64);
@@ -68,11 +72,11 @@ void AdvanceCounters(ChipState& chip, size_t count) {
     UpdateIncrement(chip, kLaggingSlot);
   }
 
-  const bool timer1_overflow = AdvanceTimer(chip.timer1, TimerTicks(chip.sample_count, count, 4));
-  AdvanceTimer(chip.timer2, TimerTicks(chip.sample_count, count, 16));
+  AdvanceTimer(chip.timer1, TimerTicks(chip.timer1, chip.sample_count, count, 4));
+  AdvanceTimer(chip.timer2, TimerTicks(chip.timer2, chip.sample_count, count, 16));
   chip.sample_count += count;
-  // A CSM key pulse follows only an overflow in the last of these samples: runs end there.
-  chip.csm_key = timer1_overflow && chip.csm ? 1 : 0;
+  // A key pulse lasts its one sample, the first of a run.
+  chip.csm_key = 0;
 }
 
 }  // namespace wavelorn::opl2::detail

@@ -190,20 +190,41 @@ uint8_t WriteChannel(ChipState& chip, int group, int channel, uint8_t value, int
   return stage == 0 ? static_cast<uint8_t>(stages & ~StageBit(0)) : 0;
 }
 
-void WriteTimerControl(ChipState& chip, uint8_t value) {
+// Register 0x04. A start loads the preset in the sample of the write and counts from
+// the next sample on; with CSM on, a start of timer 1 keys every operator in that
+// sample. A stop acts after the count of its own sample, so a stop written in the
+// sample of an overflow still lets that overflow (and its CSM pulse) happen: the stop
+// is the write's part at stage 1. Returns the later stages that have a part.
+uint8_t WriteTimerControl(ChipState& chip, uint8_t value, int stage) {
   if (value & 0x80) {  // IRQ reset: the other bits of this write are ignored
-    chip.timer1.flag = false;
-    chip.timer2.flag = false;
-    return;
+    if (stage == 0) {
+      chip.timer1.flag = false;
+      chip.timer2.flag = false;
+    }
+    return 0;
   }
-  auto control = [](Timer& timer, bool masked, bool start) {
+  const bool start1 = (value & 0x01) != 0;
+  const bool start2 = (value & 0x02) != 0;
+  if (stage != 0) {
+    if (!start1) chip.timer1.running = false;
+    if (!start2) chip.timer2.running = false;
+    return 0;
+  }
+  auto control = [&chip](Timer& timer, bool masked, bool start) {
     timer.masked = masked;
     if (masked) timer.flag = false;
-    if (start && !timer.running) timer.count = timer.preset;
-    timer.running = start;
+    if (start && !timer.running) {
+      timer.count = timer.preset;
+      timer.counts_from = chip.sample_count + 1;
+      timer.running = true;
+      return true;
+    }
+    return false;
   };
-  control(chip.timer1, (value & 0x40) != 0, (value & 0x01) != 0);
-  control(chip.timer2, (value & 0x20) != 0, (value & 0x02) != 0);
+  if (control(chip.timer1, (value & 0x40) != 0, start1) && chip.csm) chip.csm_key = 1;
+  control(chip.timer2, (value & 0x20) != 0, start2);
+  const bool stops = (!start1 && chip.timer1.running) || (!start2 && chip.timer2.running);
+  return stops ? StageBit(1) : 0;
 }
 
 void WriteRhythm(ChipState& chip, uint8_t value) {
@@ -249,11 +270,12 @@ void UpdateIncrement(ChipState& chip, int s) {
 }
 
 void UpdateTremolo(ChipState& chip) {
-  // A triangle over the 210 positions: 0, 1, ... 105 ... 1; deep 0..26, shallow 0..6.
-  const uint32_t p = chip.tremolo_position;
-  const uint32_t triangle = p < 105 ? p : 210 - p;
-  chip.am_value = static_cast<uint16_t>(chip.am_deep ? triangle >> 2 : triangle >> 4);
-  for (int i = 0; i < kSlotCount; ++i) UpdateAttenuation8(chip, i);
+  const uint16_t value = TremoloValue(chip.am_deep, chip.tremolo_position);
+  if (value == chip.am_value) return;
+  chip.am_value = value;
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (chip.lanes.am_mask[i] != 0) UpdateAttenuation8(chip, i);
+  }
 }
 
 void ResetState(ChipState& chip) {
@@ -304,6 +326,7 @@ uint8_t ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, int stage) {
     const bool late_alias = nibble >= kFirstLateAlias && nibble <= kLastLateAlias;
     return WriteChannel(chip, reg & 0xF0, channel, value, stage, late_alias);
   }
+  if (reg == 0x04) return WriteTimerControl(chip, value, stage);
   if (stage != 0) {
     // The lagging slot's part of the global registers that reach into the slots.
     if (reg == 0x08) UpdateRates(chip, kLaggingSlot);
@@ -319,9 +342,6 @@ uint8_t ApplyWrite(ChipState& chip, uint8_t reg, uint8_t value, int stage) {
       break;
     case 0x03:
       chip.timer2.preset = value;
-      break;
-    case 0x04:
-      WriteTimerControl(chip, value);
       break;
     case 0x08:
       chip.csm = (value & 0x80) != 0;

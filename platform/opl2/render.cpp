@@ -1,62 +1,35 @@
 // The sample loop: operators, the mix, the envelopes and the free-running counters.
 //
-// Samples are rendered in runs within which no register write lands and neither LFO
-// steps, so all that changes in a channel within a run is its phases, its feedback
-// history and now and then an envelope. The channels are rendered three at a time,
-// sample after sample of the run, with their state held in locals: the three feedback
-// chains overlap, and nothing is read again from the chip unless an envelope moves.
-// What the envelope steps need of the shared counters is worked out for each sample of
-// the run before, and the counters are advanced after, in one go. In rhythm mode the
-// five voices of channels 6-8 are rendered sample by sample from the chip's state.
+// Samples are rendered in runs within which no register write lands and the LFOs hold
+// what the rendered slots hear, so all that changes in a channel within a run is its
+// phases, its feedback history and now and then an envelope. Channels that cannot
+// sound are not rendered, only brought along (silence.cpp); the others are rendered up
+// to three at a time, sample after sample of the run, with their state held in locals:
+// their feedback chains overlap, and nothing is read again from the chip unless an
+// envelope moves. What the envelope steps need of the shared counters is worked out for
+// each sample of the run before, where an envelope can move at all, and the counters
+// are advanced after, in one go. In rhythm mode the five voices of channels 6-8 are
+// rendered sample by sample from the chip's state.
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <optional>
 #include <utility>
 
-#include "platform/opl2/chip_state.h"
+#include "platform/opl2/run.h"
 
 namespace wavelorn::opl2::detail {
 namespace {
 
-// The hi-hat reads the noise output (bit 22) at its slot; the snare drum reads it three
-// register steps later, which is bit 19 of the same state.
-constexpr int kHiHatNoiseBit = 22;
-constexpr int kSnareNoiseBit = 19;
-
-constexpr int kBassDrumModulator = ModulatorSlot(6);
-constexpr int kBassDrumCarrier = CarrierSlot(6);
-constexpr int kHiHatSlot = ModulatorSlot(7);
-constexpr int kSnareSlot = CarrierSlot(7);
-constexpr int kTomSlot = ModulatorSlot(8);
-constexpr int kCymbalSlot = CarrierSlot(8);
-static_assert(kCymbalSlot == kLaggingSlot);
-
-// Longest run; a sounding chip is looked at again after it, so that the rest of a block
-// after a note has died away takes the silent shortcut.
-constexpr size_t kMaxRunSamples = 64;
+// A run in which an envelope may move is shorter than kMaxRunSamples: a sounding chip is
+// looked at again after it, so that the rest of a block after a note has died away
+// takes the silent shortcut, and a channel that has fallen silent stops costing.
+constexpr size_t kMaxBusyRunSamples = 256;
 constexpr uint32_t kTremoloStepSamples = 64;
 constexpr uint32_t kVibratoStepSamples = 1024;
 
-// The shared counters as the slots of one sample see them.
-struct Frame {
-  const uint8_t* steps;  // envelope step per rate index
-  uint64_t due;          // the rate indices that step at all (a bit each)
-  uint8_t csm_key;
-};
-
-// The shared counters over a run: entry 0 is the sample before the run (what the
-// lagging slot sees in the first one), entry k + 1 is sample k of the run.
-struct RunFrames {
-  std::array<uint64_t, kMaxRunSamples + 1> due;       // Tables::envelope_due
-  std::array<uint8_t, kMaxRunSamples + 1> state;      // envelope counter state
-  std::array<uint8_t, kMaxRunSamples + 1> csm_key{};  // a key pulse only ever in 0 or 1
-
-  Frame At(const Tables& tables, size_t i) const {
-    return Frame{tables.envelope_step[state[i]].data(), due[i], csm_key[i]};
-  }
-};
-
-void BuildFrames(const ChipState& chip, size_t n, RunFrames& frames) {
+void BuildFrames(const ChipState& chip, size_t n, bool quiet, RunFrames& frames) {
   const Tables& tables = *chip.tables;
   auto set = [&](size_t i, int state, uint8_t csm_key) {
     frames.state[i] = static_cast<uint8_t>(state);
@@ -66,31 +39,111 @@ void BuildFrames(const ChipState& chip, size_t n, RunFrames& frames) {
   set(0, chip.previous_counter_state, chip.previous_csm_key);
   EnvelopeCounter eg = chip.eg;
   set(1, eg.State(), chip.csm_key);
+  frames.quiet = quiet;
+  if (quiet) {
+    eg.Advance(n - 1);
+    frames.state[n] = static_cast<uint8_t>(eg.State());
+    if (n > 1) frames.csm_key[n] = 0;
+    return;
+  }
   for (size_t k = 1; k < n; ++k) {
     eg.Advance();
     set(k + 1, eg.State(), 0);
   }
 }
 
-// The samples to render in one run: up to the next tremolo or vibrato step (the lagging
-// slot's vibrato steps a sample after the others'), and up to the timer overflow that
-// gives a CSM key pulse. A sample with a key pulse, and one in which the lagging slot
-// still sees the tremolo value from before a step, is a run of its own.
-size_t RunLength(const ChipState& chip, size_t count) {
-  if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.previous_am_value != chip.am_value) {
-    return 1;
+// Whether an envelope of these slots may move within the run: a rate that steps at
+// all, or a look needed regardless.
+bool EnvelopesMayMove(const ChipState& chip, int first, int last) {
+  uint32_t busy = 0;
+  for (int i = first; i < last; ++i) busy |= chip.lanes.current_rate[i] | chip.lanes.attention[i];
+  return busy != 0;
+}
+
+// Samples until the tremolo value next changes, or `limit` if that is later: the
+// tremolo position steps every 64 samples, but its value only every few positions.
+size_t SamplesToTremoloChange(const ChipState& chip, size_t limit, int changes = 1) {
+  size_t samples = kTremoloStepSamples - chip.tremolo_sub;
+  uint16_t value = chip.am_value;
+  for (uint32_t p = chip.tremolo_position + 1; samples < limit; ++p) {
+    const uint16_t next = TremoloValue(chip.am_deep, p % 210);
+    if (next != value && --changes == 0) break;
+    value = next;
+    samples += kTremoloStepSamples;
   }
-  size_t n = std::min<size_t>({count, kMaxRunSamples, kTremoloStepSamples - chip.tremolo_sub});
+  return std::min(samples, limit);
+}
+
+// Whether no envelope can move in a run from here: every slot at rest or held, no
+// attention needed, no CSM key pulse.
+bool QuietRun(const ChipState& chip) {
+  uint8_t busy = static_cast<uint8_t>(chip.csm_key | chip.previous_csm_key);
+  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.current_rate[i];
+  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.attention[i];
+  return busy == 0;
+}
+
+// The samples to render in one run: up to the next change of the tremolo value and,
+// where a slot has vibrato, the next vibrato step (the lagging slot's steps a sample
+// after the others'), and up to the timer overflow that gives a CSM key pulse. A sample
+// with a key pulse, and one in which the lagging slot still sees the tremolo value from
+// before a step (and has tremolo), is a run of its own.
+// Which LFOs reach any slot: the operator registers that say so change only by a write,
+// so this holds for a whole RenderSamples.
+struct LfoUse {
+  bool tremolo = false;
+  bool vibrato = false;  // on a slot but the lagging one
+};
+
+LfoUse LfosInUse(const ChipState& chip) {
+  LfoUse use;
+  for (int i = 0; i < kSlotCount; ++i) {
+    use.tremolo = use.tremolo || chip.lanes.am_mask[i] != 0;
+    use.vibrato = use.vibrato || (chip.slots[i].vibrato && i != kLaggingSlot);
+  }
+  return use;
+}
+
+// Whether a slot with vibrato is in a channel that the run renders.
+bool SoundingVibrato(const ChipState& chip) {
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    const bool vibrato =
+        chip.slots[ModulatorSlot(ch)].vibrato || chip.slots[CarrierSlot(ch)].vibrato;
+    const bool rendered =
+        chip.options.always_per_sample || (chip.rhythm && ch >= 6) || !IsChannelSettled(chip, ch);
+    if (vibrato && rendered) return true;
+  }
+  return false;
+}
+
+size_t RunLength(const ChipState& chip, size_t count, LfoUse lfos) {
+  const bool lagging_tremolo =
+      chip.previous_am_value != chip.am_value && chip.lanes.am_mask[kLaggingSlot] != 0;
+  if ((chip.csm_key | chip.previous_csm_key) != 0 || lagging_tremolo) return 1;
+  // A quiet run outside rhythm mode may be long and pass one change of the tremolo value
+  // (RenderChannelSet takes it up), unless the lagging slot, which hears it a sample
+  // later, has tremolo.
+  const bool long_run = !chip.rhythm && chip.lanes.am_mask[kLaggingSlot] == 0 && QuietRun(chip);
+  const size_t longest = std::min(count, long_run ? kMaxRunSamples : kMaxBusyRunSamples);
+  size_t n = !lfos.tremolo ? longest : SamplesToTremoloChange(chip, longest, long_run ? 2 : 1);
   const uint32_t into_step = chip.vibrato_counter & (kVibratoStepSamples - 1);
   const size_t to_lagging_step = !chip.slots[kLaggingSlot].vibrato ? n
                                  : into_step == 0                  ? 1
                                                   : kVibratoStepSamples + 1 - into_step;
-  n = std::min<size_t>({n, kVibratoStepSamples - into_step, to_lagging_step});
-  if (chip.csm && chip.timer1.running) {
-    n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip)));
+  // A settled channel's vibrato need not end the run: it is caught up on both sides of
+  // the step (RenderRun). The lagging slot's steps a sample later, which that does not
+  // follow, so with vibrato there every step ends the run.
+  const bool split = lfos.vibrato && (chip.slots[kLaggingSlot].vibrato || SoundingVibrato(chip));
+  const size_t to_step = split ? kVibratoStepSamples - into_step : n;
+  n = std::min<size_t>({n, to_step, to_lagging_step});
+  if (CsmPulsesDue(chip)) {
+    // Up to the sample before the overflow, whose pulse begins the next run.
+    n = static_cast<size_t>(std::min<uint64_t>(n, SamplesToTimer1Overflow(chip) - 1));
   }
   return n;
 }
+
+}  // namespace
 
 // The full envelope step for one slot, for the samples where something may change. It
 // runs after this sample's output, which used the level from before the step.
@@ -136,355 +189,137 @@ void StepEnvelope(ChipState& chip, int i, const Frame& frame) {
   UpdateAttenuation8(chip, i);
 }
 
-inline bool EnvelopeMayMove(const ChipState& chip, int i, const Frame& frame) {
-  const SlotLanes& lanes = chip.lanes;
-  return (frame.steps[lanes.current_rate[i]] | lanes.attention[i] | frame.csm_key) != 0;
-}
+namespace {
 
-// Whether a slot's output is in the sum in the first sample of a run. A CSM key pulse
-// restarts every envelope in release, and a restarted operator is in the sum of that
-// sample even from silence.
-int32_t AudibleAtStart(const ChipState& chip, int i, const RunFrames& frames) {
-  const uint8_t pulse = frames.csm_key[i == kLaggingSlot ? 0 : 1];
-  const bool restart = pulse != 0 && chip.slots[i].state == kRelease;
-  return chip.lanes.audible[i] | (restart ? -1 : 0);
-}
-
-// The operator output: log-sine and sign from the wave table, then attenuation and the
-// exponent in one lookup.
-inline int32_t Output(const Tables& tables, const uint16_t* wave, uint32_t phase10,
-                      size_t attenuation8) {
-  return tables.output[size_t{wave[phase10 & 1023]} + attenuation8];
-}
-
-// What an envelope gives an operator within a run, changed only by an envelope step.
-struct OperatorLevel {
-  size_t attenuation8;
-  int32_t sum_mask;    // all ones when the output enters the sum
-  uint64_t rate_bit;   // the present rate index, as a bit against Frame::due
-  uint64_t attention;  // nonzero when the envelope may move without a rate step
-};
-
-OperatorLevel LoadLevel(const ChipState& chip, int i, int32_t audible) {
-  const SlotLanes& lanes = chip.lanes;
-  return OperatorLevel{lanes.attenuation8[i], audible, uint64_t{1} << lanes.current_rate[i],
-                       lanes.attention[i]};
-}
-
-// A carrier's output only ever enters the sum, so one that is out of it plays a wave of
-// true zeros instead of being masked.
-const uint16_t* CarrierWave(const ChipState& chip, int i, int32_t audible) {
-  return audible != 0 ? chip.slots[i].wave : chip.tables->silent_wave.data();
-}
-
-// One melodic channel's state in locals for a run.
-struct ChannelRun {
-  uint32_t mod_phase;
-  uint32_t mod_increment;
-  uint32_t car_phase;
-  uint32_t car_increment;
-  int32_t prev1;  // the modulator's last two outputs
-  int32_t prev2;
-  int32_t feedback_multiplier;
-  int32_t mod_connection;   // all ones when CON sends the modulator to the sum
-  int32_t modulation_mask;  // all ones when the carrier takes the modulator's output
-  const uint16_t* mod_wave;
-  const uint16_t* car_wave;
-  OperatorLevel mod;
-  OperatorLevel car;
-  uint32_t last_mod_phase10;
-};
-
-template <int kChannel>
-ChannelRun LoadChannel(const ChipState& chip, const RunFrames& frames) {
-  constexpr int m = ModulatorSlot(kChannel);
-  constexpr int c = CarrierSlot(kChannel);
-  const SlotLanes& lanes = chip.lanes;
-  const Slot& mod = chip.slots[m];
-  const Slot& car = chip.slots[c];
-  ChannelRun ch{};
-  ch.mod_phase = lanes.phase[m];
-  ch.mod_increment = lanes.increment[m];
-  ch.car_phase = lanes.phase[c];
-  ch.car_increment = lanes.increment[c];
-  ch.prev1 = mod.out_prev1;
-  ch.prev2 = mod.out_prev2;
-  ch.feedback_multiplier = mod.feedback_multiplier;
-  ch.mod_connection = mod.connection_mask;
-  ch.modulation_mask = ~car.connection_mask;
-  ch.mod_wave = mod.wave;
-  ch.mod = LoadLevel(chip, m, AudibleAtStart(chip, m, frames) & mod.connection_mask);
-  ch.car = LoadLevel(chip, c, AudibleAtStart(chip, c, frames));
-  ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
-  return ch;
-}
-
-template <int kChannel>
-void StoreChannel(ChipState& chip, const ChannelRun& ch) {
-  constexpr int m = ModulatorSlot(kChannel);
-  constexpr int c = CarrierSlot(kChannel);
-  chip.lanes.phase[m] = ch.mod_phase & kPhaseMask;
-  chip.lanes.phase[c] = ch.car_phase & kPhaseMask;
-  chip.slots[m].out_prev1 = ch.prev1;
-  chip.slots[m].out_prev2 = ch.prev2;
-  if constexpr (m == kHiHatSlot) chip.hh_previous_phase10 = ch.last_mod_phase10 & 1023;
-}
-
-// An envelope step within a run: the slot's phase goes through the chip (a restart sets
-// it), and the operator takes its new level.
-template <int kSlot>
-[[gnu::noinline]] void StepInRun(ChipState& chip, uint32_t& phase, OperatorLevel& level,
-                                 int32_t connection, const Frame& frame) {
-  chip.lanes.phase[kSlot] = phase & kPhaseMask;
-  StepEnvelope(chip, kSlot, frame);
-  phase = chip.lanes.phase[kSlot];
-  level = LoadLevel(chip, kSlot, chip.lanes.audible[kSlot] & connection);
-}
-
-// Sample k of a run for one melodic channel. The carriers of channels 6-8 reach the
-// output one sample after everything else; the lagging carrier of channel 8 gets there
-// by computing the sample before, from its modulator's output of that sample.
-template <int kChannel, bool kEnvelopes>
-inline void RenderChannelSample(ChipState& chip, ChannelRun& ch, size_t k, const RunFrames& frames,
-                                int32_t& now_sum, int32_t& late_sum) {
-  constexpr int m = ModulatorSlot(kChannel);
-  constexpr int c = CarrierSlot(kChannel);
-  constexpr bool kLagging = c == kLaggingSlot;
-  const Tables& tables = *chip.tables;
-  // The accumulators run on in 32 bits within a run, which wrap as the chip's 19 do
-  // below bit 19; the top bits are cut where they are stored and where a phase is read.
-  const uint32_t mod_phase10 = ch.mod_phase >> 9;
-  const uint32_t car_phase10 = ch.car_phase >> 9;
-  ch.mod_phase += ch.mod_increment;
-  ch.car_phase += ch.car_increment;
-  const int32_t feedback = ((ch.prev1 + ch.prev2) * ch.feedback_multiplier) >> 16;
-  const int32_t mod_out = Output(tables, ch.mod_wave, mod_phase10 + static_cast<uint32_t>(feedback),
-                                 ch.mod.attenuation8);
-  // CON 0: the whole 13-bit modulator output is added to the carrier's phase.
-  const int32_t heard = kLagging ? ch.prev1 : mod_out;
-  ch.prev2 = ch.prev1;
-  ch.prev1 = mod_out;
-  const int32_t car_out =
-      Output(tables, ch.car_wave, car_phase10 + static_cast<uint32_t>(heard & ch.modulation_mask),
-             ch.car.attenuation8);
-  now_sum += mod_out & ch.mod.sum_mask;
-  if constexpr (kChannel < 6 || kLagging) {
-    now_sum += car_out;
-  } else {
-    late_sum += car_out;
-  }
-  if constexpr (m == kHiHatSlot) ch.last_mod_phase10 = mod_phase10;
-
-  // The envelopes, after the outputs. The lagging carrier runs on the counters of the
-  // sample before.
-  if constexpr (!kEnvelopes) return;
-  const size_t car_at = kLagging ? k : k + 1;
-  if (((frames.due[k + 1] & ch.mod.rate_bit) | ch.mod.attention | frames.csm_key[k + 1]) != 0) {
-    StepInRun<m>(chip, ch.mod_phase, ch.mod, ch.mod_connection, frames.At(tables, k + 1));
-  }
-  if (((frames.due[car_at] & ch.car.rate_bit) | ch.car.attention | frames.csm_key[car_at]) != 0) {
-    StepInRun<c>(chip, ch.car_phase, ch.car, -1, frames.At(tables, car_at));
-    ch.car_wave = CarrierWave(chip, c, ch.car.sum_mask);
-  }
-}
-
-// The first sample from k on in which an envelope of the three channels may move, or n.
-inline size_t NextEnvelopeSample(const RunFrames& frames, size_t k, size_t n, const ChannelRun& a,
-                                 const ChannelRun& b, const ChannelRun& c, bool lagging) {
-  if ((a.mod.attention | a.car.attention | b.mod.attention | b.car.attention | c.mod.attention |
-       c.car.attention | frames.csm_key[0] | frames.csm_key[1]) != 0) {
-    return k;
-  }
-  const uint64_t rates =
-      a.mod.rate_bit | a.car.rate_bit | b.mod.rate_bit | b.car.rate_bit | c.mod.rate_bit;
-  // The lagging carrier reads the counters a sample behind.
-  const uint64_t lagging_rates = lagging ? c.car.rate_bit : 0;
-  const uint64_t same_rates = lagging ? rates : rates | c.car.rate_bit;
-  for (; k < n; ++k) {
-    if (((frames.due[k + 1] & same_rates) | (frames.due[k] & lagging_rates)) != 0) {
-      break;
+// Settled channels are not moved on run by run: each is left behind, for as many samples
+// as it keeps the same increments, and caught up in one skip when its increments change
+// (a vibrato step), when it is rendered again, and before anything else reads its
+// phases or history (the silent shortcut, and the caller after the last sample).
+class ChannelsBehind {
+ public:
+  // `channel` settled through the next `count` samples.
+  void Leave(ChipState& chip, int channel, size_t count) {
+    const uint32_t mod_increment = chip.lanes.increment[ModulatorSlot(channel)];
+    const uint32_t car_increment = chip.lanes.increment[CarrierSlot(channel)];
+    Behind& b = behind_[channel];
+    if (b.samples != 0 && (b.mod_increment != mod_increment || b.car_increment != car_increment)) {
+      CatchUp(chip, channel);
     }
+    b.mod_increment = mod_increment;
+    b.car_increment = car_increment;
+    b.samples += count;
+    any_ = true;
+    chip.skipped_channel_samples += count;
   }
-  return k;
-}
 
-// Three melodic channels from kFirst over the run, side by side. Between the samples in
-// which an envelope may move, the samples take no look at the envelopes at all.
-template <int kFirst>
-void RenderChannelGroup(ChipState& chip, size_t n, const RunFrames& frames, int32_t* now,
-                        int32_t* late) {
-  ChannelRun a = LoadChannel<kFirst>(chip, frames);
-  ChannelRun b = LoadChannel<kFirst + 1>(chip, frames);
-  ChannelRun c = LoadChannel<kFirst + 2>(chip, frames);
-  constexpr bool kLagging = CarrierSlot(kFirst + 2) == kLaggingSlot;
-  size_t k = 0;
-  while (k < n) {
-    const size_t stop = NextEnvelopeSample(frames, k, n, a, b, c, kLagging);
-    for (; k < stop; ++k) {
-      int32_t now_sum = 0;
-      int32_t late_sum = 0;
-      RenderChannelSample<kFirst, false>(chip, a, k, frames, now_sum, late_sum);
-      RenderChannelSample<kFirst + 1, false>(chip, b, k, frames, now_sum, late_sum);
-      RenderChannelSample<kFirst + 2, false>(chip, c, k, frames, now_sum, late_sum);
-      now[k] += now_sum;
-      late[k] += late_sum;
-    }
-    if (k == n) break;
-    int32_t now_sum = 0;
-    int32_t late_sum = 0;
-    RenderChannelSample<kFirst, true>(chip, a, k, frames, now_sum, late_sum);
-    RenderChannelSample<kFirst + 1, true>(chip, b, k, frames, now_sum, late_sum);
-    RenderChannelSample<kFirst + 2, true>(chip, c, k, frames, now_sum, late_sum);
-    now[k] += now_sum;
-    late[k] += late_sum;
-    ++k;
+  void CatchUp(ChipState& chip, int channel) {
+    Behind& b = behind_[channel];
+    if (b.samples == 0) return;
+    SkipSettledChannel(chip, channel, b.samples, b.mod_increment, b.car_increment);
+    b.samples = 0;
   }
-  StoreChannel<kFirst>(chip, a);
-  StoreChannel<kFirst + 1>(chip, b);
-  StoreChannel<kFirst + 2>(chip, c);
-}
 
-// The modulator of the bass drum, with its own feedback.
-int32_t ModulatorOutput(const Tables& tables, Slot& mod, uint32_t phase10, uint32_t attenuation8) {
-  const int32_t feedback = Feedback(mod, mod.out_prev1, mod.out_prev2);
-  const int32_t out =
-      Output(tables, mod.wave, phase10 + static_cast<uint32_t>(feedback), attenuation8);
-  mod.out_prev2 = mod.out_prev1;
-  mod.out_prev1 = out;
-  return out;
-}
+  void CatchUpAll(ChipState& chip) {
+    if (!any_) return;
+    for (int ch = 0; ch < kChannelCount; ++ch) CatchUp(chip, ch);
+    any_ = false;
+  }
 
-// Rhythm mode: channel 6 is the bass drum, channels 7 and 8 four single-operator voices
-// whose phases are derived from the hi-hat's and top cymbal's accumulators and the
-// noise. Every rhythm output counts twice.
-//
-// Timing, as the die shows it: the hi-hat's slot comes before the top cymbal's, so the
-// hi-hat sees the cymbal's phase of the previous pass, and the cymbal the hi-hat's of its
-// own pass. The cymbal is the lagging slot: in sample n it computes pass n-1, so its
-// phase is already the one the hi-hat of pass n reads, and it takes the hi-hat's phase
-// of the previous sample. The noise register steps once per slot, so the snare drum,
-// three slots after the hi-hat, reads it three steps later.
-void RenderRhythmGroup(ChipState& chip, size_t n, const RunFrames& frames, int32_t* now,
-                       int32_t* late) {
-  const Tables& tables = *chip.tables;
-  auto& s = chip.slots;
-  SlotLanes& lanes = chip.lanes;
-  constexpr int kFirst = ModulatorSlot(6);
-  std::array<int32_t, kSlotCount> audible{};
-  for (int i = kFirst; i < kSlotCount; ++i) audible[i] = AudibleAtStart(chip, i, frames);
-  // The rate indices in use and whether any envelope needs a look regardless, so that
-  // the samples in which none can move skip the envelopes.
-  uint64_t rates = 0;
-  uint64_t lagging_rate = 0;
-  uint64_t attention = 0;
-  auto gather_envelopes = [&] {
-    rates = 0;
-    attention = 0;
-    for (int i = kFirst; i < kSlotCount; ++i) {
-      const uint64_t bit = uint64_t{1} << lanes.current_rate[i];
-      if (i == kLaggingSlot) {
-        lagging_rate = bit;
-      } else {
-        rates |= bit;
-      }
-      attention |= lanes.attention[i];
-    }
+ private:
+  struct Behind {
+    size_t samples = 0;
+    uint32_t mod_increment = 0;
+    uint32_t car_increment = 0;
   };
-  gather_envelopes();
-  for (size_t k = 0; k < n; ++k) {
-    std::array<uint32_t, kSlotCount> phase10{};
-    for (int i = kFirst; i < kSlotCount; ++i) {
-      phase10[i] = lanes.phase[i] >> 9;
-      lanes.phase[i] = (lanes.phase[i] + lanes.increment[i]) & kPhaseMask;
-    }
-    auto attenuation8 = [&](int i) { return lanes.attenuation8[i]; };
-
-    // Bass drum: ordinary two-operator FM, only the carrier is heard (CON only removes
-    // the modulation).
-    const int32_t bd_mod =
-        ModulatorOutput(tables, s[kBassDrumModulator], phase10[kBassDrumModulator],
-                        attenuation8(kBassDrumModulator));
-    const uint32_t bd_modulation =
-        static_cast<uint32_t>(bd_mod & ~s[kBassDrumCarrier].connection_mask);
-    const int32_t bd_out =
-        Output(tables, s[kBassDrumCarrier].wave, phase10[kBassDrumCarrier] + bd_modulation,
-               attenuation8(kBassDrumCarrier));
-
-    const uint32_t hh_own = phase10[kHiHatSlot];
-    const uint32_t tc_own = phase10[kCymbalSlot];
-    const int32_t hh_ring = RhythmRing(hh_own, tc_own);
-    const int32_t tc_ring = RhythmRing(chip.hh_previous_phase10, tc_own);
-    const int32_t hh_noise = Bit(chip.noise, kHiHatNoiseBit);
-    const int32_t sd_noise = Bit(chip.noise, kSnareNoiseBit);
-    const int32_t h8 = Bit(hh_own, 8);
-    const uint32_t hh_phase =
-        static_cast<uint32_t>((hh_ring << 9) | ((hh_ring ^ hh_noise) ? 0xD0 : 0x34));
-    const uint32_t sd_phase = static_cast<uint32_t>((h8 << 9) | ((h8 ^ sd_noise) << 8));
-    const uint32_t tc_phase = static_cast<uint32_t>((tc_ring << 9) | 0x100);
-
-    Slot& hh = s[kHiHatSlot];
-    Slot& tom = s[kTomSlot];
-    const int32_t hh_out = Output(tables, hh.wave, hh_phase, attenuation8(kHiHatSlot));
-    const int32_t tom_out = Output(tables, tom.wave, phase10[kTomSlot], attenuation8(kTomSlot));
-    const int32_t sd_out = Output(tables, s[kSnareSlot].wave, sd_phase, attenuation8(kSnareSlot));
-    const int32_t tc_out = Output(tables, s[kCymbalSlot].wave, tc_phase, attenuation8(kCymbalSlot));
-    hh.out_prev2 = hh.out_prev1;
-    hh.out_prev1 = hh_out;
-    tom.out_prev2 = tom.out_prev1;
-    tom.out_prev1 = tom_out;
-    now[k] += 2 * ((hh_out & audible[kHiHatSlot]) + (tom_out & audible[kTomSlot]) +
-                   (tc_out & audible[kCymbalSlot]));
-    late[k] += 2 * ((sd_out & audible[kSnareSlot]) + (bd_out & audible[kBassDrumCarrier]));
-    chip.hh_previous_phase10 = hh_own;
-    // The noise register steps once per slot; never all zero once running.
-    chip.noise = StepNoise(chip.noise);
-
-    if (((frames.due[k + 1] & rates) | (frames.due[k] & lagging_rate) | attention |
-         frames.csm_key[k + 1] | frames.csm_key[k]) != 0) {
-      const Frame frame = frames.At(tables, k + 1);
-      const Frame lagging_frame = frames.At(tables, k);
-      for (int i = kFirst; i < kSlotCount; ++i) {
-        const Frame& slot_frame = i == kLaggingSlot ? lagging_frame : frame;
-        if (EnvelopeMayMove(chip, i, slot_frame)) StepEnvelope(chip, i, slot_frame);
-        audible[i] = lanes.audible[i];
-      }
-      gather_envelopes();
-    }
-  }
-}
+  std::array<Behind, kChannelCount> behind_{};
+  bool any_ = false;  // whether a channel may be behind
+};
 
 // One run of n samples (n from RunLength): the mix of every channel into `out`, then
 // the counters moved on.
 template <bool kDac>
-void RenderRun(ChipState& chip, int16_t* out, size_t n) {
+void RenderRun(ChipState& chip, int16_t* out, size_t n, LfoUse lfos, ChannelsBehind& behind) {
+  // Only a run with more than one set of channels, with the rhythm voices or with no
+  // sounding channel reads these; they are cleared where they are.
+  std::array<int32_t, kMaxRunSamples> now;
+  std::array<int32_t, kMaxRunSamples> late;
+  // A channel whose two operators rest silent costs only the few steps that bring its
+  // phases and feedback history to the run's end; the others are rendered. A run that
+  // holds a CSM key pulse renders every channel.
+  const int melodic = chip.rhythm ? 6 : kChannelCount;
+  const bool pulse = (chip.csm_key | chip.previous_csm_key) != 0;
+  const bool skip = !chip.options.always_per_sample && !pulse;
+  std::array<int, kChannelCount> sounding{};
+  size_t sounding_count = 0;
+  std::array<int, kChannelCount> settled{};
+  size_t settled_count = 0;
+  // Samples before a vibrato step that the run passes (see RunLength), or n. Only the
+  // lagging slot's vibrato is no reason: its step comes a sample later, where the run
+  // ends.
+  const size_t to_step = kVibratoStepSamples - (chip.vibrato_counter & (kVibratoStepSamples - 1));
+  const size_t before_step = lfos.vibrato ? std::min(n, to_step) : n;
+  bool envelopes = pulse || (chip.rhythm && EnvelopesMayMove(chip, ModulatorSlot(6), kSlotCount));
+  for (int ch = 0; ch < melodic; ++ch) {
+    if (skip && IsChannelSettled(chip, ch)) {
+      behind.Leave(chip, ch, before_step);
+      settled[settled_count++] = ch;
+    } else {
+      behind.CatchUp(chip, ch);
+      sounding[sounding_count++] = ch;
+      envelopes = envelopes || EnvelopesMayMove(chip, ModulatorSlot(ch), ModulatorSlot(ch) + 1) ||
+                  EnvelopesMayMove(chip, CarrierSlot(ch), CarrierSlot(ch) + 1);
+    }
+  }
+  // Held notes at rest need no envelope counter states but the last.
   RunFrames frames;
-  BuildFrames(chip, n, frames);
-  std::array<int32_t, kMaxRunSamples> now{};
-  std::array<int32_t, kMaxRunSamples> late{};
-  RenderChannelGroup<0>(chip, n, frames, now.data(), late.data());
-  RenderChannelGroup<3>(chip, n, frames, now.data(), late.data());
-  if (chip.rhythm) {
-    RenderRhythmGroup(chip, n, frames, now.data(), late.data());
+  BuildFrames(chip, n, !envelopes, frames);
+  frames.tremolo_change = lfos.tremolo ? SamplesToTremoloChange(chip, n) : n;
+  if (frames.tremolo_change < n) {
+    // Only quiet runs outside rhythm mode pass one (RunLength).
+    assert(!envelopes && !chip.rhythm);
+    const uint32_t position =
+        (chip.tremolo_position +
+         (chip.tremolo_sub + static_cast<uint32_t>(frames.tremolo_change)) / kTremoloStepSamples) %
+        210;
+    frames.am_after = TremoloValue(chip.am_deep, position);
+  }
+  RunMix mix{now.data(), late.data(), out, chip.delayed_sum};
+  if (chip.rhythm || sounding_count == 0 || sounding_count > 3) {
+    std::fill_n(now.begin(), n, 0);
+    std::fill_n(late.begin(), n, 0);
+  }
+  if (chip.rhythm || sounding_count == 0) {
+    RenderMelodicChannels(chip, n, frames, sounding.data(), sounding_count, mix, Sink::kSums);
+    if (chip.rhythm) RenderRhythmGroup(chip, n, frames, now.data(), late.data());
+    int32_t delayed = chip.delayed_sum;
+    for (size_t k = 0; k < n; ++k) {
+      out[k] = MixOutput<kDac>(now[k] + delayed);
+      delayed = late[k];
+    }
+    chip.delayed_sum = delayed;
   } else {
-    RenderChannelGroup<6>(chip, n, frames, now.data(), late.data());
-    chip.noise = JumpNoise(*chip.tables, chip.noise, static_cast<uint32_t>(n));
+    // The last set of channels writes the output as it goes.
+    RenderMelodicChannels(chip, n, frames, sounding.data(), sounding_count, mix,
+                          kDac ? Sink::kLastDac : Sink::kLastAccumulator);
+    chip.delayed_sum = mix.delayed;
   }
-  int32_t delayed = chip.delayed_sum;
-  for (size_t k = 0; k < n; ++k) {
-    const auto sample = static_cast<int16_t>(std::clamp(now[k] + delayed, -32768, 32767));
-    out[k] = kDac ? DacOutput(sample) : sample;
-    delayed = late[k];
-  }
-  chip.delayed_sum = delayed;
 
-  // What the lagging slot will see of the run's last sample.
+  // What the lagging slot will see of the run's last sample. Where no slot has tremolo
+  // a run may pass a tremolo step, so its value is the one at that sample.
   chip.previous_counter_state = frames.state[n];
   chip.previous_csm_key = frames.csm_key[n];
-  if (chip.previous_am_value != chip.am_value) {
-    chip.previous_am_value = chip.am_value;
+  const uint32_t last_position =
+      (chip.tremolo_position + (chip.tremolo_sub + static_cast<uint32_t>(n) - 1) / 64) % 210;
+  const uint16_t last_am_value = TremoloValue(chip.am_deep, last_position);
+  if (chip.previous_am_value != last_am_value) {
+    chip.previous_am_value = last_am_value;
     UpdateAttenuation8(chip, kLaggingSlot);
   }
   AdvanceCounters(chip, n);
+  // The settled channels' samples after the step, at the increments it gave them.
+  if (before_step < n) {
+    for (size_t i = 0; i < settled_count; ++i) behind.Leave(chip, settled[i], n - before_step);
+  }
 }
 
 }  // namespace
@@ -512,23 +347,47 @@ void RefreshEnvelopeFlags(ChipState& chip, int i) {
 }
 
 void RenderSamples(ChipState& chip, int16_t* out, size_t count, bool dac) {
+  // Outside rhythm mode nothing reads the noise register within these samples, so the
+  // melodic runs leave it behind and it is moved on in one jump where it is read: by
+  // the rhythm voices, the silent shortcut, and the caller.
+  uint32_t noise_behind = 0;
+  auto catch_up_noise = [&] {
+    chip.noise = JumpNoise(*chip.tables, chip.noise, noise_behind);
+    noise_behind = 0;
+  };
+  constexpr uint32_t kMostNoiseBehind = 1u << (kNoiseJumps - 1);
+  ChannelsBehind behind;
+  // Worked out at the first run that renders, not for silence.
+  std::optional<LfoUse> lfos;
   while (count > 0) {
+    StartCsmPulse(chip);
     size_t run = 0;
     if (!chip.options.always_per_sample && IsSettledSilent(chip)) {
+      catch_up_noise();
+      behind.CatchUpAll(chip);
       run = SkipSilence(chip, count);
       std::fill_n(out, run, int16_t{0});
       chip.skipped_sample_count += run;
     } else {
-      run = RunLength(chip, count);
-      if (dac) {
-        RenderRun<true>(chip, out, run);
+      if (!lfos) lfos = LfosInUse(chip);
+      run = RunLength(chip, count, *lfos);
+      if (chip.rhythm) {
+        catch_up_noise();
       } else {
-        RenderRun<false>(chip, out, run);
+        noise_behind += static_cast<uint32_t>(run);
       }
+      if (dac) {
+        RenderRun<true>(chip, out, run, *lfos, behind);
+      } else {
+        RenderRun<false>(chip, out, run, *lfos, behind);
+      }
+      if (noise_behind >= kMostNoiseBehind) catch_up_noise();
     }
     out += run;
     count -= run;
   }
+  catch_up_noise();
+  behind.CatchUpAll(chip);
 }
 
 }  // namespace wavelorn::opl2::detail

@@ -5,7 +5,8 @@
 // voices keep even from silent operators (at full attenuation an operator's output is
 // 0, or -1 where a sine is negative). A note that starts later hears all of it, so a
 // stretch is skipped by advancing exactly that state to where the per-sample loop
-// would leave it, in a few steps per run instead of a full pass per sample.
+// would leave it, in a few steps per run instead of a full pass per sample. The same
+// steps bring a single silent channel along while others sound.
 
 #include <algorithm>
 #include <cassert>
@@ -135,21 +136,40 @@ void SkipRun(ChipState& chip, size_t count) {
 
 }  // namespace
 
+void SkipSettledChannel(ChipState& chip, int channel, size_t count, uint32_t mod_increment,
+                        uint32_t car_increment) {
+  SlotLanes& lanes = chip.lanes;
+  const int m = ModulatorSlot(channel);
+  const int c = CarrierSlot(channel);
+  Slot& mod = chip.slots[m];
+  SetHistory(mod, FeedbackHistory(mod, lanes.phase[m], mod_increment, count));
+  if (m == kHiHatSlot)
+    chip.hh_previous_phase10 = Phase10At(lanes.phase[m], mod_increment, count - 1);
+  // Modulo 2^32, which the 19-bit mask divides.
+  const auto samples = static_cast<uint32_t>(count);
+  lanes.phase[m] = (lanes.phase[m] + samples * mod_increment) & kPhaseMask;
+  lanes.phase[c] = (lanes.phase[c] + samples * car_increment) & kPhaseMask;
+}
+
 bool IsSettledSilent(const ChipState& chip) {
   // A CSM key pulse due now (for the top cymbal: one from the last sample) keys
   // operators on, and the carriers of channels 6-8 delayed from the last sample still
   // sound in this one.
   if ((chip.csm_key | chip.previous_csm_key) != 0 || chip.delayed_sum != 0) return false;
-  int32_t busy = 0;
-  for (int i = 0; i < kLanes; ++i) busy |= chip.lanes.audible[i] | chip.lanes.attention[i];
-  return busy == 0;
+  // Two passes of whole vectors, one per lane width.
+  int32_t audible = 0;
+  for (int i = 0; i < kLanes; ++i) audible |= chip.lanes.audible[i];
+  uint8_t attention = 0;
+  for (int i = 0; i < kLanes; ++i) attention |= chip.lanes.attention[i];
+  return (audible | attention) == 0;
 }
 
 size_t SkipSilence(ChipState& chip, size_t count) {
   assert(IsSettledSilent(chip));
-  // In CSM mode a timer 1 overflow keys every operator on for the next sample.
-  if (chip.csm && chip.timer1.running) {
-    count = static_cast<size_t>(std::min<uint64_t>(count, SamplesToTimer1Overflow(chip)));
+  // In CSM mode a timer 1 overflow keys every operator on in its own sample, which
+  // begins the next run.
+  if (CsmPulsesDue(chip)) {
+    count = static_cast<size_t>(std::min<uint64_t>(count, SamplesToTimer1Overflow(chip) - 1));
   }
   size_t done = 0;
   while (done < count) {

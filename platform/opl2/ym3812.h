@@ -39,9 +39,10 @@ struct ChipOptions {
   // Some cards' chips ignore the waveform-select enable bit (register 0x01 bit 5) and
   // always play the chosen waveforms. Off: the YM3812 as it is.
   bool waveforms_always_enabled = false;
-  // For tests only: render every sample the full way, also the silent stretches that
-  // the chip otherwise skips at once. Output and state are the same either way (the
-  // tests of the shortcut compare the two); only the time taken differs.
+  // For tests only: render every sample and every channel the full way, also the silent
+  // stretches and the silent channels that the chip otherwise skips. Output and state
+  // are the same either way (the tests of the shortcuts compare the two); only the time
+  // taken differs.
   bool always_per_sample = false;
 
   bool operator==(const ChipOptions&) const = default;
@@ -92,7 +93,8 @@ class Ym3812 {
 
   // The next `count` samples at kSampleRateHz as the YM3014B DAC outputs them, in
   // signed 16-bit range. Stretches in which no operator can sound until the next write
-  // cost next to nothing: they are skipped at once, to the same samples and state.
+  // cost next to nothing: they are skipped at once, to the same samples and state; so do
+  // channels that cannot sound beside ones that do.
   void Generate(int16_t* out, size_t count);
 
   // The same samples before the DAC: the chip's 18-bit mixing accumulator saturated to

@@ -123,8 +123,10 @@ void PrintTo(const TimerCase& c, std::ostream* os) {
 
 class TimerPeriod : public ::testing::TestWithParam<TimerCase> {};
 
-// A timer overflows after (256 - preset) ticks; the first tick can come early by up to
-// one tick, since ticks follow the chip's shared sample counter.
+// A timer overflows after (256 - preset) ticks. Ticks follow the chip's shared sample
+// counter, and a start counts from the sample after it, so the first tick comes one to
+// a whole tick's samples after the start, and the first period is short by less than a
+// tick.
 TEST_P(TimerPeriod, FlagAfterItsTicks) {
   const TimerCase& c = GetParam();
   Ym3812 chip;
@@ -132,9 +134,9 @@ TEST_P(TimerPeriod, FlagAfterItsTicks) {
   DrainBus(chip);
   chip.Write(0x04, c.start);
   const int period = (256 - c.preset) * c.samples_per_tick;
-  Render(chip, static_cast<size_t>(period - c.samples_per_tick - 1));
+  Render(chip, static_cast<size_t>(period - c.samples_per_tick + 1));
   EXPECT_EQ(chip.ReadStatus() & c.flag, 0);
-  Render(chip, static_cast<size_t>(c.samples_per_tick + 1));
+  Render(chip, static_cast<size_t>(c.samples_per_tick));
   EXPECT_EQ(chip.ReadStatus() & (0x80 | c.flag), 0x80 | c.flag);
 }
 
@@ -154,22 +156,54 @@ TEST(Status, MaskedTimerKeepsItsFlagClear) {
   EXPECT_EQ(chip.ReadStatus(), 0x06);
 }
 
-// CSM mode: every timer 1 overflow keys every channel on for one sample, so a channel
-// whose key is off starts a note each period (here 256 ticks, 1024 samples) and lets
-// it ring out at its release rate.
-TEST(CsmMode, TimerOverflowKeysTheChannelsOn) {
-  Ym3812 chip;
-  SetUpCarrierAlone(chip, 3, OperatorRegs{.reg80 = 0x04});  // instant attack, slow release
-  chip.Write(0xA3, 0x44);
-  chip.Write(0xB3, 0x12);  // F-number 0x244, block 4, key off
-  chip.Write(0x08, 0x80);
-  chip.Write(0x02, 0x00);
-  DrainBus(chip);
-  chip.Write(0x04, 0x01);
-  const auto before = Render(chip, 1000);
-  EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](int16_t s) { return s == 0; }));
-  const auto after = Render(chip, 200);
-  EXPECT_GT(PeakMagnitude(after), 3000);
+// The first sample from `from` on that is not 0, or the size.
+size_t FirstSound(const std::vector<int16_t>& samples, size_t from) {
+  const auto it = std::find_if(samples.begin() + static_cast<std::ptrdiff_t>(from), samples.end(),
+                               [](int16_t s) { return s != 0; });
+  return static_cast<size_t>(it - samples.begin());
+}
+
+// CSM mode: a start of timer 1 with CSM on, and then every overflow, keys every channel
+// on for one sample, so a channel whose key is off starts a note in the sample of the
+// start and again each period (here 256 ticks, 1024 samples, the first short by less
+// than a tick) and lets it ring out at its release rate. Timer 2 keys nothing, and
+// neither does a start with CSM off.
+TEST(CsmMode, TimerOneStartAndOverflowsKeyTheChannelsOn) {
+  struct Case {
+    const char* name;
+    uint8_t csm;    // register 0x08
+    uint8_t start;  // register 0x04
+    bool keys;
+  };
+  const Case cases[] = {{"timer 1, CSM on", 0x80, 0x01, true},
+                        {"timer 2, CSM on", 0x80, 0x02, false},
+                        {"timer 1, CSM off", 0x00, 0x01, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ym3812 chip;
+    SetUpCarrierAlone(chip, 3, OperatorRegs{.reg80 = 0x0C});  // instant attack, fast release
+    chip.Write(0xA3, 0x44);
+    chip.Write(0xB3, 0x12);  // F-number 0x244, block 4, key off
+    chip.Write(0x08, c.csm);
+    chip.Write(0x02, 0x00);
+    chip.Write(0x03, 0xC0);
+    DrainBus(chip);
+    chip.Write(0x04, c.start);  // lands on the first sample rendered
+    const auto out = Render(chip, 2200);
+    if (!c.keys) {
+      EXPECT_EQ(FirstSound(out, 0), out.size());
+      continue;
+    }
+    // Keyed in the sample of the start, heard from the next one on.
+    EXPECT_EQ(FirstSound(out, 0), 1u);
+    EXPECT_GT(PeakMagnitude(std::span(out).subspan(0, 100)), 2000);
+    // Silent again well before the first overflow, which keys it 1021 to 1024 samples
+    // after the start, and the next one 1024 samples after that.
+    const size_t second = FirstSound(out, 900);
+    EXPECT_GE(second, 1022u);
+    EXPECT_LE(second, 1025u);
+    EXPECT_EQ(FirstSound(out, second + 900), second + 1024);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ namespace {
 // note would only show in rare positions).
 class TwinChips {
  public:
+  TwinChips() = default;
+  // Both chips with these options, apart from the path they take.
+  explicit TwinChips(ChipOptions options)
+      : shortcut_(WithPath(options, false)), reference_(WithPath(options, true)) {}
+
   void Write(uint8_t reg, uint8_t value) {
     shortcut_.Write(reg, value);
     reference_.Write(reg, value);
@@ -68,12 +73,23 @@ class TwinChips {
 
   uint64_t sample_count() const { return reference_.sample_count(); }
   uint64_t skipped_sample_count() const { return detail::StateOf(shortcut_).skipped_sample_count; }
+  uint64_t skipped_channel_samples() const {
+    return detail::StateOf(shortcut_).skipped_channel_samples;
+  }
   uint64_t reference_skipped_sample_count() const {
     return detail::StateOf(reference_).skipped_sample_count;
+  }
+  uint64_t reference_skipped_channel_samples() const {
+    return detail::StateOf(reference_).skipped_channel_samples;
   }
   size_t sounding_samples() const { return sounding_samples_; }
 
  private:
+  static ChipOptions WithPath(ChipOptions options, bool per_sample) {
+    options.always_per_sample = per_sample;
+    return options;
+  }
+
   void Compare(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs) {
     const std::string where = "block " + std::to_string(block_index_) + " ending at sample " +
                               std::to_string(reference_.sample_count());
@@ -86,10 +102,11 @@ class TwinChips {
     if (shortcut_.ReadStatus() != reference_.ReadStatus() && first_status_difference_.empty()) {
       first_status_difference_ = where;
     }
-    // Everything but the options and the count of skipped samples must agree.
+    // Everything but the options and the counts of skipped samples must agree.
     detail::ChipState state = detail::StateOf(shortcut_);
     state.options = detail::StateOf(reference_).options;
     state.skipped_sample_count = detail::StateOf(reference_).skipped_sample_count;
+    state.skipped_channel_samples = detail::StateOf(reference_).skipped_channel_samples;
     if (!(state == detail::StateOf(reference_)) && first_state_difference_.empty()) {
       first_state_difference_ = where;
     }
@@ -419,6 +436,76 @@ void EnvelopeCounterWrapAcrossSilence(TwinChips& chip) {
   chip.Render(3000);
 }
 
+// One note held throughout (channel 4, tremolo on its carrier) while the other channels
+// fall silent and stay so, their modulators' silent output history, their phases and the
+// vibrato of their increments running on beside it; then notes keyed on them one by one
+// at odd times, each starting from that state: the skewed channel 0, the delayed channel
+// 7 (whose phase the top cymbal reads later) and the lagging carrier of channel 8.
+void ChannelsSilentBesideASoundingOne(TwinChips& chip) {
+  chip.Write(0xBD, 0xC0);
+  const OperatorRegs held_mod{.reg20 = 0x21, .reg40 = 0x18, .reg60 = 0xF2, .reg80 = 0x35};
+  const OperatorRegs held_car{.reg20 = 0xA1, .reg40 = 0x00, .reg60 = 0xF1, .reg80 = 0x25};
+  SetUpChannel(chip, 4, held_mod, held_car, 0x08);
+  const OperatorRegs vib_mod{.reg20 = 0x62, .reg40 = 0x14, .reg60 = 0xF0, .reg80 = 0x0F};
+  const OperatorRegs vib_car{.reg20 = 0x61, .reg40 = 0x00, .reg60 = 0xF0, .reg80 = 0x0F};
+  constexpr std::array<int, 3> kSilent = {0, 7, 8};
+  for (int ch : kSilent) SetUpChannel(chip, ch, vib_mod, vib_car, 0x0E);  // FB 7, FM
+  SetPitch(chip, 4, 0x1CA, 4, true);
+  for (int ch : kSilent) SetPitch(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, true);
+  chip.Render(900);
+  for (int ch : kSilent) SetKey(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, false);
+  size_t silence = 7001;
+  for (int round = 0; round < 3; ++round) {
+    for (int ch : kSilent) {
+      chip.Render(silence);
+      SetKey(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, true);
+      chip.Render(700);
+      SetKey(chip, ch, static_cast<uint16_t>(0x2C1 + ch), 5, false);
+      silence = silence * 3 / 2 % 30000 + 1023;
+    }
+    if (round == 1) chip.Write(0xBD, 0x00);  // shallow from here on
+  }
+  chip.Render(5000);
+}
+
+// What a careless program may write, a write before every sample, beside one held note
+// and then into a silence: timer 1 started and stopped in turn with CSM on (every start
+// keys every operator), CSM switched on and off under a timer that overflows every tick,
+// and addresses that nothing answers.
+void CarelessWrites(TwinChips& chip) {
+  const OperatorRegs held_mod{.reg20 = 0x21, .reg40 = 0x18, .reg60 = 0xF2, .reg80 = 0x35};
+  const OperatorRegs held_car{.reg20 = 0xA1, .reg40 = 0x00, .reg60 = 0xF1, .reg80 = 0x25};
+  for (int ch = 0; ch < 9; ++ch) SetUpChannel(chip, ch, kShortModulator, kShortCarrier, 0x0C);
+  SetUpChannel(chip, 4, held_mod, held_car, 0x08);
+  SetPitch(chip, 4, 0x1CA, 4, true);
+  chip.Render(3000);
+  constexpr std::array<uint8_t, 8> kUnused = {0x00, 0x06, 0x1F, 0x36, 0xAC, 0xBC, 0xD5, 0xF9};
+  auto every_sample = [&](int samples, auto write) {
+    for (int i = 0; i < samples; ++i) {
+      write(i);
+      chip.Render(1);
+    }
+  };
+  chip.Write(0x02, 0xF0);
+  chip.Write(0x08, 0x80);
+  every_sample(2000, [&](int i) { chip.Write(0x04, static_cast<uint8_t>(i & 1)); });
+  chip.Write(0x02, 0xFF);
+  chip.Write(0x04, 0x01);
+  every_sample(2000, [&](int i) { chip.Write(0x08, static_cast<uint8_t>((i & 1) << 7)); });
+  chip.Write(0x08, 0x00);
+  chip.Render(3000);  // the bus catches up and the keyed voices ring out
+  every_sample(2000, [&](int i) {
+    chip.Write(kUnused[static_cast<size_t>(i) % kUnused.size()], static_cast<uint8_t>(i));
+  });
+  chip.Write(static_cast<uint8_t>(0x80 + kModulatorOffset[4]), 0x0F);  // fastest release
+  chip.Write(static_cast<uint8_t>(0x80 + CarrierOffset(4)), 0x0F);
+  SetKey(chip, 4, 0x1CA, 4, false);
+  for (int i = 0; i < 20; ++i) {
+    chip.Write(kUnused[static_cast<size_t>(i) % kUnused.size()], 0xFF);
+    chip.Render(1000);
+  }
+}
+
 // Random programs from fixed seeds: random instruments and registers, notes and rhythm
 // keys, then everything keyed off for long enough to fall silent.
 template <uint32_t kSeed>
@@ -464,6 +551,9 @@ struct SilenceCase {
   // Of all samples, at least this share must have taken the shortcut; otherwise the
   // comparison would only set the full path against itself.
   int min_skipped_percent;
+  // Of all samples, at least this share must have skipped silent channels beside
+  // sounding ones, counted once per channel.
+  int min_channel_skipped_percent = 0;
 };
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
@@ -475,8 +565,11 @@ TEST_P(SilentStretches, SkippedSilenceLeavesTheSameChipAsRenderingIt) {
   GetParam().script(chip);
   chip.ExpectAlike();
   EXPECT_EQ(chip.reference_skipped_sample_count(), 0u);
+  EXPECT_EQ(chip.reference_skipped_channel_samples(), 0u);
   EXPECT_GE(chip.skipped_sample_count() * 100,
             chip.sample_count() * static_cast<uint64_t>(GetParam().min_skipped_percent));
+  EXPECT_GE(chip.skipped_channel_samples() * 100,
+            chip.sample_count() * static_cast<uint64_t>(GetParam().min_channel_skipped_percent));
   // And the notes between the silences sound.
   EXPECT_GT(chip.sounding_samples(), 1000u);
 }
@@ -494,11 +587,138 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"SilentWhileKeyed", SilentWhileKeyed, 60},
         SilenceCase{"SilentWrites", SilentWrites, 50},
         SilenceCase{"EnvelopeCounterWrapAcrossSilence", EnvelopeCounterWrapAcrossSilence, 90},
+        SilenceCase{"ChannelsSilentBesideASoundingOne", ChannelsSilentBesideASoundingOne, 0, 500},
+        SilenceCase{"CarelessWrites", CarelessWrites, 20, 150},
         SilenceCase{"Random1", RandomProgram<1>, 60}, SilenceCase{"Random2", RandomProgram<2>, 60},
         SilenceCase{"Random3", RandomProgram<3>, 60}, SilenceCase{"Random4", RandomProgram<4>, 60}),
     [](const ::testing::TestParamInfo<SilenceCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// Random register streams: every feature of the chip at once and in turn, FM and
+// additive voices, feedback, the LFOs at both depths, rhythm mode, all waveforms with and
+// without the enable bit (and on a chip that ignores it), the timers and CSM, note select,
+// writes to addresses that nothing answers, bursts of writes closer than the bus allows,
+// and long silences with notes keyed on right after them, over more than one wrap of the
+// envelope counter. The chip that skips what is silent must give every sample, the status
+// and the whole state of the chip that renders every sample in full.
+class RandomStream {
+ public:
+  RandomStream(uint32_t seed, TwinChips& chip) : random_(seed), chip_(chip) {}
+
+  void Play(uint64_t samples) {
+    while (chip_.sample_count() < samples) Phrase();
+  }
+
+ private:
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
+  uint8_t Byte() { return static_cast<uint8_t>(random_()); }
+  bool OneIn(uint32_t n) { return Below(n) == 0; }
+
+  void Instrument(int ch) {
+    for (uint8_t offset : {kModulatorOffset[ch], CarrierOffset(ch)}) {
+      chip_.Write(static_cast<uint8_t>(0x20 + offset), Byte());
+      chip_.Write(static_cast<uint8_t>(0x40 + offset), OneIn(3) ? Byte() : Byte() & 0xDF);
+      // Now and then an attack that never starts or a release that never ends.
+      chip_.Write(static_cast<uint8_t>(0x60 + offset), OneIn(12) ? Byte() & 0x0F : Byte() | 0x10);
+      chip_.Write(static_cast<uint8_t>(0x80 + offset), OneIn(12) ? Byte() & 0xF0 : Byte() | 0x04);
+      chip_.Write(static_cast<uint8_t>(0xE0 + offset), Byte());
+    }
+    chip_.Write(static_cast<uint8_t>(0xC0 + ch), Byte());
+  }
+
+  void Note(int ch, bool key) {
+    chip_.Write(static_cast<uint8_t>(0xA0 + ch), Byte());
+    chip_.Write(static_cast<uint8_t>(0xB0 + ch),
+                static_cast<uint8_t>((key ? 0x20 : 0) | (Byte() & 0x1F)));
+  }
+
+  // Everything released fast and keyed off, CSM off: a silence follows.
+  void AllOff() {
+    for (int ch = 0; ch < 9; ++ch) {
+      for (uint8_t offset : {kModulatorOffset[ch], CarrierOffset(ch)})
+        chip_.Write(static_cast<uint8_t>(0x80 + offset), static_cast<uint8_t>(Byte() | 0x0C));
+      chip_.Write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(Byte() & 0x1F));
+    }
+    chip_.Write(0xBD, static_cast<uint8_t>(Byte() & 0xE0));
+    chip_.Write(0x08, static_cast<uint8_t>(Byte() & 0x40));
+  }
+
+  void Phrase() {
+    switch (Below(14)) {
+      case 0:
+      case 1:
+        Instrument(static_cast<int>(Below(9)));
+        break;
+      case 2:
+      case 3:
+      case 4:
+        Note(static_cast<int>(Below(9)), true);
+        break;
+      case 5:
+        Note(static_cast<int>(Below(9)), false);
+        break;
+      case 6:  // depths, rhythm mode and its keys
+        chip_.Write(0xBD, Byte());
+        break;
+      case 7:
+        chip_.Write(0x01, static_cast<uint8_t>(Byte() & 0x20));
+        break;
+      case 8:  // the timers, CSM and note select
+        chip_.Write(0x02, OneIn(2) ? static_cast<uint8_t>(0xF0 | Byte()) : Byte());
+        chip_.Write(0x03, Byte());
+        chip_.Write(0x04, static_cast<uint8_t>(Byte() & 0xE3));
+        chip_.Write(0x08, static_cast<uint8_t>(Byte() & 0xC0));
+        break;
+      case 9: {  // an address nothing (or only the die's decoder) answers
+        static constexpr std::array<uint8_t, 14> kUnused = {
+            0x00, 0x05, 0x07, 0x0F, 0x1E, 0x26, 0x37, 0x5E, 0xA9, 0xAE, 0xBB, 0xCC, 0xD3, 0xF7};
+        chip_.Write(kUnused[Below(kUnused.size())], Byte());
+        break;
+      }
+      case 10: {  // a burst, one write a sample: the bus spaces them out
+        const int writes = 2 + static_cast<int>(Below(40));
+        const uint8_t kind = static_cast<uint8_t>(Below(3));
+        for (int i = 0; i < writes; ++i) {
+          if (kind == 0) chip_.Write(0x04, static_cast<uint8_t>(i % 2 ? 0x00 : Byte() & 0x63));
+          if (kind == 1) chip_.Write(0x08, static_cast<uint8_t>(i % 2 ? 0x80 : 0x00));
+          if (kind == 2) chip_.Write(static_cast<uint8_t>(0xB0 + Below(9)), Byte());
+          chip_.Render(1);
+        }
+        break;
+      }
+      case 11:  // a long silence, and notes at once after it
+        AllOff();
+        chip_.Render(5000 + Below(120000));
+        for (int i = 0, n = 1 + static_cast<int>(Below(4)); i < n; ++i)
+          Note(static_cast<int>(Below(9)), true);
+        if (OneIn(3)) chip_.Write(0xBD, Byte());
+        break;
+      default:
+        break;
+    }
+    chip_.Render(OneIn(4) ? Below(8) : Below(4000));
+  }
+
+  std::mt19937 random_;
+  TwinChips& chip_;
+};
+
+class RandomStreams : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(RandomStreams, SkippingPathGivesTheSamplesOfThePerSamplePath) {
+  // Every fourth stream on a chip that ignores the waveform-select enable bit.
+  TwinChips chip(ChipOptions{.waveforms_always_enabled = GetParam() % 4 == 3});
+  // Past the first wrap of the envelope counter (2^19 samples).
+  RandomStream(GetParam(), chip).Play(600000);
+  chip.ExpectAlike();
+  EXPECT_GT(chip.sounding_samples(), 10000u);
+  // Both shortcuts were taken: whole silences, and silent channels beside sounding ones.
+  EXPECT_GT(chip.skipped_sample_count(), 0u);
+  EXPECT_GT(chip.skipped_channel_samples(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomStreams, ::testing::Range(uint32_t{1}, uint32_t{33}));
 
 }  // namespace
 }  // namespace wavelorn::opl2::testing

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                           VectorCase{"15-reset-burst", 0},
                           VectorCase{"16-unused-channel-addresses", 0},
                           VectorCase{"17-envelope-counter-wrap", 0},
-                          VectorCase{"18-rhythm-long", 0}),
+                          VectorCase{"18-rhythm-long", 0}, VectorCase{"19-csm-timer", 0}),
         ::testing::Values(Path::kSkipping, Path::kPerSample)),
     [](const ::testing::TestParamInfo<std::tuple<VectorCase, Path>>& param_info) {
       std::string name = std::get<0>(param_info.param).name;
