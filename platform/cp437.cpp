@@ -65,26 +65,31 @@ std::string Cp437TextToUtf8(const std::string& text) {
   return out;
 }
 
+char32_t NextUtf8CodePoint(std::string_view text, size_t& i) {
+  const auto lead = static_cast<uint8_t>(text[i]);
+  char32_t cp = lead;
+  size_t length = 1;
+  if (lead >= 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+  }
+  for (size_t k = 1; k < length && i + k < text.size(); ++k)
+    cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+  i += length;
+  return cp;
+}
+
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    char32_t cp = lead;
-    size_t length = 1;
-    if (lead >= 0xF0) {
-      length = 4;
-      cp = lead & 0x07;
-    } else if (lead >= 0xE0) {
-      length = 3;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-      length = 2;
-      cp = lead & 0x1F;
-    }
-    for (size_t k = 1; k < length && i + k < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-    i += length;
+    const char32_t cp = NextUtf8CodePoint(text, i);
     if (cp < 0x80) {
       out += static_cast<char>(cp);
       continue;

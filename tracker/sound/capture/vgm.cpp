@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "tracker/sound/capture/byte_sink.h"
 #include "tracker/sound/capture/register_log.h"
 
@@ -24,22 +25,7 @@ uint64_t ToVgmSamples(uint64_t chip_sample) {
 void Utf16String(ByteSink& out, const std::string& utf8) {
   size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    uint32_t cp = lead;
-    size_t length = 1;
-    if (lead >= 0xF0) {
-      length = 4;
-      cp = lead & 0x07;
-    } else if (lead >= 0xE0) {
-      length = 3;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-      length = 2;
-      cp = lead & 0x1F;
-    }
-    for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
-      cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    i += length;
+    uint32_t cp = platform::NextUtf8CodePoint(utf8, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.U16(static_cast<uint16_t>(0xD800 + (cp >> 10)));
