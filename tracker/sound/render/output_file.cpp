@@ -4,7 +4,7 @@
 
 namespace wavelorn::sound {
 
-std::string FileFailure(int error) {
+std::string FileFailure(platform::ErrorNumber error) {
   switch (error) {
     case platform::kFileNotFound:
       return "no such file";
@@ -24,7 +24,7 @@ std::string FileFailure(int error) {
 std::unique_ptr<OutputFile> OpenOutputFile(platform::FileSystem& files, const std::string& path,
                                            std::ostream& err) {
   std::unique_ptr<platform::FileWriter> writer;
-  if (const int error = files.CreateWriter(path, writer)) {
+  if (const platform::ErrorNumber error = files.CreateWriter(path, writer)) {
     err << "wavelorn render: cannot write " << path << ": " << FileFailure(error) << '\n';
     return nullptr;
   }

@@ -18,7 +18,7 @@
 namespace wavelorn::sound {
 
 // What a file that could not be read or written says after its name, by error number.
-std::string FileFailure(int error);
+std::string FileFailure(platform::ErrorNumber error);
 
 // Bytes gathered before each write to the file.
 inline constexpr size_t kFileBlockBytes = 1 << 16;
@@ -37,17 +37,17 @@ class OutputFile : public ByteOutput {
   void Put(const std::vector<uint8_t>& bytes) { Put(std::span(bytes)); }
   std::vector<uint8_t>& buffer() { return buffer_; }
   void Flush() {
-    if (error_ == 0 && !buffer_.empty()) error_ = writer_->Write(buffer_.data(), buffer_.size());
+    if (error_ == platform::kNoError && !buffer_.empty()) error_ = writer_->Write(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  bool failed() const { return error_ != 0; }
+  bool failed() const { return error_ != platform::kNoError; }
   // Flushes and commits; says on `err` why it could not.
   bool Commit(std::ostream& err) {
     Flush();
-    if (error_ == 0) error_ = writer_->Commit();
-    if (error_ != 0)
+    if (error_ == platform::kNoError) error_ = writer_->Commit();
+    if (error_ != platform::kNoError)
       err << "wavelorn render: cannot write " << path_ << ": " << FileFailure(error_) << '\n';
-    return error_ == 0;
+    return error_ == platform::kNoError;
   }
   const std::string& path() const { return path_; }
 
@@ -55,7 +55,7 @@ class OutputFile : public ByteOutput {
   std::string path_;
   std::unique_ptr<platform::FileWriter> writer_;
   std::vector<uint8_t> buffer_;
-  int error_ = 0;
+  platform::ErrorNumber error_ = platform::kNoError;
 };
 
 // Samples into a WAV file's data.

@@ -89,7 +89,7 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
               std::ostream& err) {
   std::vector<uint8_t> bytes;
   const size_t longest = std::max(song::kLongestSongFileBytes, converter::kLongestDfmFileBytes);
-  if (const int error = files.ReadFile(path, longest, bytes)) {
+  if (const platform::ErrorNumber error = files.ReadFile(path, longest, bytes)) {
     err << "wavelorn render: cannot read " << path << ": " << FileFailure(error) << '\n';
     return false;
   }
