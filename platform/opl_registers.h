@@ -32,6 +32,7 @@ inline constexpr int kLastRegister = 0xFF;
 
 // Global registers.
 inline constexpr int kTestRegister = 0x01;
+inline constexpr int kWaveformSelectEnableBit = 0x20;  // of kTestRegister
 inline constexpr int kTimer1Register = 0x02;
 inline constexpr int kTimer2Register = 0x03;
 inline constexpr int kTimerControlRegister = 0x04;

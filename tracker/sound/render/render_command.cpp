@@ -41,7 +41,6 @@ std::string TitleForTag(const std::string& title) {
   return text;
 }
 
-constexpr uint8_t kWaveformSelectEnable = 0x20;
 constexpr const char* kAllWaveformsNote =
     "Rendered with --all-waveforms: the waveforms sound as on an OPL3 card.";
 
@@ -61,7 +60,7 @@ class CaptureRun : public EngineObserver {
     // sound the waveforms the render's chip sounded without it.
     TimedWrite captured = write;
     if (all_waveforms_ && captured.reg == platform::opl::kTestRegister)
-      captured.value |= kWaveformSelectEnable;
+      captured.value |= platform::opl::kWaveformSelectEnableBit;
     if (vgm_ && write.chip_sample < plan_.vgm_samples) vgm_->Write(captured);
     if (dro_ && write.chip_sample < plan_.once_through_samples) dro_->Write(captured);
   }
