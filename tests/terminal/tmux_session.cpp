@@ -159,6 +159,16 @@ std::vector<PaneCell> ParseRow(const std::string& line) {
   return cells;
 }
 
+// True while `pid` is a process that has not ended (an ended one not yet collected by
+// its parent counts as ended).
+bool ProcessRuns(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
+}
+
 }  // namespace
 
 bool Eventually(const std::function<bool()>& condition, double timeout_s) {
@@ -284,7 +294,13 @@ void TmuxSession::resize(int cols, int rows) {
 
 void TmuxSession::kill() {
   if (!running_) return;
+  // A tracker ended by the closing terminal writes its recovered song on the way out: the
+  // session waits for it, so the directory it writes into is not removed before that
+  // write and made again after.
+  const pid_t pane =
+      std::atoi(Tmux({"display-message", "-p", "-t", "test", "#{pane_pid}"}).c_str());
   Tmux({"kill-server"});
+  if (pane > 0) Eventually([pane] { return !ProcessRuns(pane); }, 5.0);
   running_ = false;
   if (!socket_path_.empty()) unlink(socket_path_.c_str());
   socket_path_.clear();
