@@ -14,7 +14,6 @@ namespace {
 constexpr char kCtrlY = screen::CtrlKey('Y');
 constexpr char kCtrlZ = screen::CtrlKey('Z');
 constexpr int kLastLine = 31;
-constexpr int kLastScroll = 32;
 
 int CursorRow(const PatternEditorState& editor) { return editor.PatternScroll + editor.CursorLine; }
 

@@ -17,10 +17,6 @@ namespace {
 using screen::Print;
 using screen::SetColours;
 
-constexpr int kFirstPatternRow = 8;  // screen row of line 0
-constexpr int kVisibleLines = 32;
-constexpr int kLastScroll = 32;
-constexpr int kOrderLines = 25;
 constexpr int kCellBackground = 2;
 
 constexpr char kBar = '\xB3';
@@ -145,9 +141,7 @@ void DrawPatternRows(Tracker& tracker, KeysWhileDrawing keys) {
   const PatternEditorState& editor = tracker.pattern_editor;
   for (int line = 0; line < kVisibleLines; ++line) {
     screen::PollPlayback(tracker);
-    SetColours(tracker, 7, 0);
-    screen::PrintAt(tracker, kFirstPatternRow + line, 6,
-                    screen::RightAligned(editor.PatternScroll + line, 2));
+    DrawRowNumber(tracker, line, 7, 0);
     for (int channel = 0; channel < song::kChannelCount; ++channel)
       DrawCell(tracker, channel, line, keys);
   }
@@ -164,15 +158,26 @@ void DrawPatternRows(Tracker& tracker, KeysWhileDrawing keys) {
   mark(kFirstPatternRow + kVisibleLines - 1, editor.PatternScroll == kLastScroll, kArrowDown);
 }
 
+void DrawRowNumber(Tracker& tracker, int line, int foreground, int background) {
+  SetColours(tracker, foreground, background);
+  screen::PrintAt(tracker, kFirstPatternRow + line, 6,
+                  screen::RightAligned(tracker.pattern_editor.PatternScroll + line, 2));
+}
+
+void DrawOrderNumber(Tracker& tracker, int line, int foreground, int background) {
+  SetColours(tracker, foreground, background);
+  screen::PrintAt(tracker, kFirstPatternRow + line, 74,
+                  screen::RightAligned(tracker.pattern_editor.OrderScroll + line, 2));
+}
+
 void DrawOrderColumn(Tracker& tracker) {
   auto& order = tracker.song.OrderList;
   const auto names_no_pattern = [](int entry) { return entry < 0 || entry >= song::kPatternCount; };
-  SetColours(tracker, 7, 4);
   for (int line = 0; line < kOrderLines; ++line) {
     const int position = tracker.pattern_editor.OrderScroll + line;
     if (names_no_pattern(order[position])) order[position] = song::kEndOfSequence;
     tracker.screen().SetCursorVisible(false);
-    screen::PrintAt(tracker, kFirstPatternRow + line, 74, screen::RightAligned(position, 2));
+    DrawOrderNumber(tracker, line, 7, 4);
     screen::PrintAt(
         tracker, kFirstPatternRow + line, 77,
         order[position] < song::kPatternCount ? screen::RightAligned(order[position], 3) : "---");

@@ -25,7 +25,6 @@ namespace {
 constexpr int kPatternEditorLayout = 1;
 constexpr int kLastRow = song::kRowsPerPattern - 1;
 constexpr int kLastLine = 31;
-constexpr int kLastScroll = 32;
 constexpr int kLastChannel = song::kChannelCount - 1;
 constexpr int kLastPattern = song::kPatternCount - 1;
 constexpr int kLowestOctave = 1;

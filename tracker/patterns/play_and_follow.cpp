@@ -4,7 +4,6 @@
 
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/screen/keys.h"
-#include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
 #include "tracker/screen/services.h"
 #include "tracker/sound/playback.h"
@@ -13,10 +12,6 @@
 namespace wavelorn::patterns {
 namespace {
 
-constexpr int kFirstPatternRow = 8;  // screen row of line 0
-constexpr int kVisibleLines = 32;
-constexpr int kLastScroll = song::kRowsPerPattern - kVisibleLines;
-constexpr int kOrderLines = 25;
 constexpr int kStatusRow = 50;
 constexpr int kFollowLabelColumn = 54;
 constexpr const char* kFollowLabel = "FOLLOW";
@@ -36,24 +31,12 @@ void StartFrom(Tracker& tracker, const sound::PlaybackStart& start) {
   sound::MovePlayback(tracker.engine(), start);
 }
 
-void PrintRowNumber(Tracker& tracker, int line, int foreground, int background) {
-  screen::SetColours(tracker, foreground, background);
-  screen::PrintAt(tracker, kFirstPatternRow + line, 6,
-                  screen::RightAligned(tracker.pattern_editor.PatternScroll + line, 2));
-}
-
-void PrintOrderNumber(Tracker& tracker, int line, int foreground, int background) {
-  screen::SetColours(tracker, foreground, background);
-  screen::PrintAt(tracker, kFirstPatternRow + line, 74,
-                  screen::RightAligned(tracker.pattern_editor.OrderScroll + line, 2));
-}
-
 // The marks back in the colours the editor draws them in.
 void RemoveMarks(Tracker& tracker) {
   PatternEditorState& editor = tracker.pattern_editor;
-  if (editor.FollowMarkedLine >= 0) PrintRowNumber(tracker, editor.FollowMarkedLine, 7, 0);
+  if (editor.FollowMarkedLine >= 0) DrawRowNumber(tracker, editor.FollowMarkedLine, 7, 0);
   if (editor.FollowMarkedOrderLine >= 0)
-    PrintOrderNumber(tracker, editor.FollowMarkedOrderLine, 7, 4);
+    DrawOrderNumber(tracker, editor.FollowMarkedOrderLine, 7, 4);
   editor.FollowMarkedLine = -1;
   editor.FollowMarkedOrderLine = -1;
   editor.FollowedPosition = -1;
@@ -153,18 +136,18 @@ bool FollowPlayback(Tracker& tracker) {
   // Drawn on every pass: a redraw by a key puts the plain colours back.
   const int line = play.PlayedRow - editor.PatternScroll;
   if (editor.FollowMarkedLine >= 0 && editor.FollowMarkedLine != line)
-    PrintRowNumber(tracker, editor.FollowMarkedLine, 7, 0);
+    DrawRowNumber(tracker, editor.FollowMarkedLine, 7, 0);
   editor.FollowMarkedLine = -1;
   if (pattern == editor.CurrentPattern && line >= 0 && line < kVisibleLines) {
-    PrintRowNumber(tracker, line, kPlayingForeground, kPlayingBackground);
+    DrawRowNumber(tracker, line, kPlayingForeground, kPlayingBackground);
     editor.FollowMarkedLine = line;
   }
   const int order_line = play.PlayedPosition - editor.OrderScroll;
   if (editor.FollowMarkedOrderLine >= 0 && editor.FollowMarkedOrderLine != order_line)
-    PrintOrderNumber(tracker, editor.FollowMarkedOrderLine, 7, 4);
+    DrawOrderNumber(tracker, editor.FollowMarkedOrderLine, 7, 4);
   editor.FollowMarkedOrderLine = -1;
   if (play.PatternPlayedAlone < 0 && order_line >= 0 && order_line < kOrderLines) {
-    PrintOrderNumber(tracker, order_line, kPlayingForeground, kPlayingBackground);
+    DrawOrderNumber(tracker, order_line, kPlayingForeground, kPlayingBackground);
     editor.FollowMarkedOrderLine = order_line;
   }
   screen::SetColours(tracker, kPlayingForeground, kPlayingBackground);
