@@ -14,12 +14,6 @@ constexpr int kDefaultDrive = 3;  // C:
 
 char DriveLetter(int drive) { return static_cast<char>('A' + drive - 1); }
 
-// Drive number 1-26 of a letter, 0 for anything that is no drive letter.
-int DriveNumber(char letter) {
-  letter = platform::UpperLetter(letter);
-  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
-}
-
 // A root comes back as "C:\"; the selector keeps paths without the trailing backslash
 // so that appending "\" and a name always gives a well-formed path.
 std::string WithoutTrailingBackslash(std::string path) {
@@ -28,6 +22,11 @@ std::string WithoutTrailingBackslash(std::string path) {
 }
 
 }  // namespace
+
+int DriveNumber(char letter) {
+  letter = platform::UpperLetter(letter);
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
+}
 
 FloppyDrives ReadFloppyTypes(Tracker& tracker) {
   FloppyDrives floppies;

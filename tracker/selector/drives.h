@@ -7,6 +7,9 @@ struct Tracker;
 
 namespace wavelorn::selector {
 
+// Drive number 1-26 of a letter, 0 for anything that is no drive letter.
+int DriveNumber(char letter);
+
 struct FloppyDrives {
   bool a_exists = false;
   bool b_exists = false;

@@ -14,6 +14,7 @@
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/screen.h"
+#include "tracker/selector/drives.h"
 #include "tracker/selector/selector_state.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
@@ -126,8 +127,7 @@ void OpenSongAtStart(Tracker& tracker, const std::string& name) {
   const size_t slash = name.rfind('\\');
   const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
   selector::SelectorState& selector = tracker.selector;
-  const int drive =
-      folder.size() >= 2 && folder[1] == ':' ? platform::UpperLetter(folder[0]) - 'A' + 1 : 0;
+  const int drive = folder.size() >= 2 && folder[1] == ':' ? selector::DriveNumber(folder[0]) : 0;
   platform::FileSystem* files = tracker.platform.files;
   if (drive >= 1 && drive <= selector::kDriveLetters && !selector.DrivePaths[drive].empty() &&
       files != nullptr && files->Status(folder).is_directory) {
