@@ -175,8 +175,12 @@ RenderPlan PlanRender(const song::Song& song, const RenderOptions& options) {
 
 uint64_t WavFrames(const RenderOptions& options, const RenderPlan& plan, int rate_hz) {
   if (!plan.wrapped) return static_cast<uint64_t>(std::llround(options.max_seconds * rate_hz));
-  return static_cast<uint64_t>(std::llround(static_cast<double>(plan.once_through_samples) *
-                                            (rate_hz / opl2::kSampleRateHz)));
+  return FramesOfChipSamples(plan.once_through_samples, rate_hz);
+}
+
+uint64_t FramesOfChipSamples(uint64_t chip_samples, int rate_hz) {
+  return static_cast<uint64_t>(
+      std::llround(static_cast<double>(chip_samples) * (rate_hz / opl2::kSampleRateHz)));
 }
 
 namespace {
@@ -229,9 +233,7 @@ RenderResult RenderSong(const song::Song& song, const RenderOptions& options) {
 std::vector<int16_t> ResampleFromChip(const std::vector<int16_t>& chip_samples, int rate_hz) {
   std::vector<int16_t> out;
   MemorySamples sink(out);
-  const auto frames = static_cast<uint64_t>(
-      std::llround(static_cast<double>(chip_samples.size()) * (rate_hz / opl2::kSampleRateHz)));
-  ChipResampler resampler(rate_hz, frames, sink);
+  ChipResampler resampler(rate_hz, FramesOfChipSamples(chip_samples.size(), rate_hz), sink);
   resampler.Samples(chip_samples);
   resampler.Finish();
   return out;

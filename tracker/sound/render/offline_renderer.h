@@ -108,6 +108,8 @@ RenderPlan PlanRender(const song::Song& song, const RenderOptions& options);
 // Frames of the WAV at rate_hz: once through, or the seconds asked for (or the cap a
 // song that never wraps runs into), rounded to the nearest frame.
 uint64_t WavFrames(const RenderOptions& options, const RenderPlan& plan, int rate_hz);
+// The frames at `rate_hz` that `chip_samples` samples at the chip's rate resample to.
+uint64_t FramesOfChipSamples(uint64_t chip_samples, int rate_hz);
 
 // A whole render in memory, for short songs and tests: once through (or the length
 // asked for) as the WAV and the DRO hold it, and the VGM's longer run.

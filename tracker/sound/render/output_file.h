@@ -37,7 +37,8 @@ class OutputFile : public ByteOutput {
   void Put(const std::vector<uint8_t>& bytes) { Put(std::span(bytes)); }
   std::vector<uint8_t>& buffer() { return buffer_; }
   void Flush() {
-    if (error_ == platform::kNoError && !buffer_.empty()) error_ = writer_->Write(buffer_.data(), buffer_.size());
+    if (error_ == platform::kNoError && !buffer_.empty())
+      error_ = writer_->Write(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
   bool failed() const { return error_ != platform::kNoError; }

@@ -1,7 +1,6 @@
 #include "tracker/sound/render/stems.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -282,8 +281,7 @@ bool WriteStems(platform::FileSystem& files, const std::string& song_path, const
   if (!StemsMissTheSong(files, song_path, dir, voices, err)) return false;
 
   // The stems' length follows from the chip samples of the run, as every stem's does.
-  const auto frames = static_cast<uint64_t>(
-      std::llround(static_cast<double>(end) * (rate_hz / opl2::kSampleRateHz)));
+  const uint64_t frames = FramesOfChipSamples(end, rate_hz);
   auto mix_file = OpenOutputFile(files, (dir / "mix.wav").string(), err);
   if (!mix_file) return false;
   StemsRun run(std::move(mix_file), frames, rate_hz, chip, end);
