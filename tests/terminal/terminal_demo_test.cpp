@@ -73,6 +73,8 @@ TEST_F(TerminalDemo, DrawsItsScreenAndReadsKeysAsPcCodes) {
       }() + "\u2557");
   EXPECT_EQ(rows[1], "\u2551   Wavelorn terminal demo     \u2551");
   EXPECT_EQ(rows[49], "Press x to end");
+  // Keypad-transmit mode while it runs, so the keys send what the description lists.
+  EXPECT_EQ(tmux_.query("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
 
   // Colour 14 on the redefined colour 1, and the redefined colour as a foreground: the
   // nearest of xterm's 256 colours, 227 (#ffff5f) and 27 (#005fff).
