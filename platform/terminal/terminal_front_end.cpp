@@ -211,7 +211,7 @@ void TerminalFrontEnd::Shutdown(std::string_view extra_line) {
   Send(LeaveBytes(s.caps));
   tcsetattr(s.options.output_fd, TCSADRAIN, &s.original_modes);
 
-  std::string text = FarewellText(s.screen, s.colour_kind, s.utf8);
+  std::string text = FarewellText(s.screen, s.utf8);
   if (!extra_line.empty()) {
     text += extra_line;
     if (text.back() != '\n') text += '\n';

@@ -249,13 +249,15 @@ TEST_F(FrontEndOnPty, ShutdownLeavesTheFullScreenThenPrintsTheLastLinesAndTheExt
   std::string output = Output();
   std::erase(output, '\r');  // the restored terminal turns line feeds into CR LF
   const size_t left_alternate_screen = output.find("\x1b[?1049l");
-  const size_t farewell = output.find("\x1b[38;5;83mThank you\x1b[0m\n");
+  const size_t farewell = output.find("Thank you\n");
   const size_t extra = output.find("The terminal has 80x24.\n");
   ASSERT_NE(left_alternate_screen, std::string::npos);
   ASSERT_NE(farewell, std::string::npos);
   ASSERT_NE(extra, std::string::npos);
   EXPECT_LT(left_alternate_screen, farewell);
   EXPECT_LT(farewell, extra);
+  // In the terminal's own colours, whatever they are.
+  EXPECT_EQ(output.find("\x1b[38", left_alternate_screen), std::string::npos);
   EXPECT_EQ(output.find("printed twice?"), std::string::npos);
   EXPECT_EQ(front_end_->ReadKey(), "");
   // main builds its size line after Shutdown, too.

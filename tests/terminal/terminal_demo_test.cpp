@@ -131,7 +131,7 @@ TEST_F(TerminalDemo, DrawsItsScreenAndReadsKeysAsPcCodes) {
   EXPECT_EQ(after[0], "Demo over.");
   EXPECT_EQ(after[1], "Green goodbye");
   EXPECT_EQ(after[2], "demo exit 0");
-  EXPECT_EQ(tmux_.cell(2, 1).foreground, "colour83") << "the farewell keeps its colour";
+  EXPECT_EQ(tmux_.cell(2, 1).foreground, "default") << "the farewell is in the terminal's colours";
   ExpectTerminalRestored(tmux_);
 }
 
