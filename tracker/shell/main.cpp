@@ -1,6 +1,7 @@
 // The wavelorn program: the tracker in its window or the terminal, or one of its
 // command-line tools.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,9 +34,10 @@ using namespace wavelorn;
 constexpr const char* kUsage =
     "usage: wavelorn [SONG] [--window | --tui] [--all-waveforms] [--audio-latency MS]\n"
     "                [--colours MODE] [--midi PORT | --midi list]\n"
-    "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
-    "OUT.dro]\n"
-    "                       [--stems DIR] [--all-waveforms]\n"
+    "       wavelorn --help | --version\n"
+    "       wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ] [--vgm OUT.vgm]\n"
+    "                       [--dro OUT.dro] [--stems DIR [--all-stems]] [--all-waveforms]\n"
+    "                       [--no-tail] [--gain DB | --normalize]   (render --help)\n"
     "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
     "\n"
     "  SONG             an HSC or DFM song to open at start, as F9 would load it; the\n"
@@ -222,8 +224,26 @@ int RunInteractive(const InteractiveOptions& options) {
   return exit_code;
 }
 
+// Help, then the version, wherever they stand on the line, are answered before any other
+// argument or the environment is looked at, so that a bad value beside them cannot hide
+// them.
+std::optional<int> HelpOrVersion(const std::vector<std::string>& args) {
+  const auto given = [&args](std::initializer_list<std::string_view> names) {
+    return std::find_first_of(args.begin(), args.end(), names.begin(), names.end()) != args.end();
+  };
+  if (given({"--help", "-h"})) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (given({"--version"})) {
+    std::cout << "wavelorn " WAVELORN_VERSION "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
 // The options of an interactive run from the environment, then the command line: the
-// exit code when the run is to end here (a bad value, --help, --midi list).
+// exit code when the run is to end here (a bad value, --midi list).
 std::optional<int> ReadOptions(const std::vector<std::string>& args, InteractiveOptions& options) {
   platform::audio::LiveSoundOptions& sound = options.sound;
   sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
@@ -270,9 +290,6 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
       sound.waveforms_always_enabled = true;
     } else if (arg == "--audio-latency") {
       if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       std::cerr << "wavelorn: unknown option " << arg << "\n" << kUsage;
       return 2;
@@ -298,6 +315,7 @@ int main(int argc, char** argv) {
     return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
                                      std::cout, std::cerr);
   }
+  if (const std::optional<int> exit_code = HelpOrVersion(args)) return *exit_code;
   InteractiveOptions options;
   if (const std::optional<int> exit_code = ReadOptions(args, options)) return *exit_code;
   return RunInteractive(options);
