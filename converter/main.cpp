@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   });
 
   std::unique_ptr<platform::FileWriter> scratch;
-  if (files.CreateWriter(std::string(song::kScratchFileName), scratch) != 0) return kUnwritable;
+  // A name of our own in a folder that may be shared: a link planted there is refused.
+  if (files.CreateWriterInFolder("", std::string(song::kScratchFileName), scratch) != 0)
+    return kUnwritable;
   if (song::WriteSongFile(*converted, *scratch, nullptr) != 0 || scratch->Commit() != 0)
     return kUnwritable;
   return song::kConversionSucceeded;
