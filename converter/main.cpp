@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
   const bool to_tracker = isatty(STDOUT_FILENO) == 0;
   Report(to_tracker, converter::ProgressWindow());
 
+  // The scratch song goes to the current directory, or nowhere: never to another.
+  if (const std::string problem = platform::CurrentDirectoryProblem(); !problem.empty()) {
+    std::fprintf(stderr, "dfmconv: %s\n", problem.c_str());
+    return kRefused;
+  }
   platform::HostFileSystem files;
   std::vector<uint8_t> dfm;
   if (files.ReadFile(name, converter::kLongestDfmFileBytes, dfm) != 0) return kUnreadable;
