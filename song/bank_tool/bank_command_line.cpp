@@ -41,7 +41,8 @@ bool ReadLibrary(platform::HostFileSystem& files, Library& library, std::ostream
   if (!library.exists) return true;
   if (const platform::ErrorNumber error =
           files.ReadFile(name, song::kLongestBankFileBytes, library.file)) {
-    err << "wavelorn bank: cannot read " << name << ": " << ErrorText(error) << '\n';
+    err << "wavelorn bank: cannot read " << name << ": "
+        << platform::ReadErrorWords(files, name, error) << '\n';
     return false;
   }
   song::ReadBankFile(*library.bank, library.file);
