@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -33,25 +32,7 @@ std::string HostName(const std::string& directory, const std::string& name) {
   return (fs::path(directory) / name).string();
 }
 
-// What the tool says of a failed file operation, in words.
-struct ErrorWords {
-  platform::ErrorNumber number;
-  const char* words;
-};
-constexpr ErrorWords kErrorWords[] = {
-    {platform::kFileNotFound, "file not found"},
-    {platform::kDiskFull, "the disk is full"},
-    {platform::kDeviceIoError, "a device input/output error"},
-    {platform::kBadFileName, "a name the file system refuses"},
-    {platform::kPermissionDenied, "permission denied"},
-    {platform::kPathNotFound, "path not found"},
-};
-
-std::string ErrorText(platform::ErrorNumber error) {
-  for (const ErrorWords& entry : kErrorWords)
-    if (entry.number == error) return entry.words;
-  return "error " + std::to_string(error);
-}
+std::string ErrorText(platform::ErrorNumber error) { return platform::ErrorWords(error); }
 
 // Reads the library of `directory`; a missing file is an empty library.
 bool ReadLibrary(platform::HostFileSystem& files, Library& library, std::ostream& err) {
@@ -60,7 +41,8 @@ bool ReadLibrary(platform::HostFileSystem& files, Library& library, std::ostream
   if (!library.exists) return true;
   if (const platform::ErrorNumber error =
           files.ReadFile(name, song::kLongestBankFileBytes, library.file)) {
-    err << "wavelorn bank: cannot read " << name << ": " << ErrorText(error) << '\n';
+    err << "wavelorn bank: cannot read " << name << ": "
+        << platform::ReadErrorWords(files, name, error) << '\n';
     return false;
   }
   song::ReadBankFile(*library.bank, library.file);
@@ -105,16 +87,20 @@ int Import(const std::vector<std::string>& paths, const std::string& directory, 
   // Every file is read and checked before the library is written, so one bad file
   // leaves the library as it was.
   for (const std::string& path : paths) {
-    std::ifstream in(HostName(directory, path), std::ios::binary);
+    // One byte more than any SBI holds is enough to tell a longer file; what is not a
+    // plain file (a pipe would never end) is refused unread.
     std::vector<uint8_t> bytes;
-    if (in) {
-      // One byte more than any SBI holds is enough to tell a longer file.
-      bytes.resize(song::kSbiFileBytes + 1);
-      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<size_t>(in.gcount()));
+    const std::string host_name = HostName(directory, path);
+    if (const platform::ErrorNumber error =
+            files.ReadFile(host_name, song::kSbiFileBytes + 1, bytes)) {
+      err << "wavelorn bank import: cannot read " << path << ": "
+          << platform::ReadErrorWords(files, host_name, error) << "; nothing imported\n";
+      return 1;
     }
-    if (!in && !in.eof()) {
-      err << "wavelorn bank import: cannot read " << path << "; nothing imported\n";
+    if (bytes.size() > song::kSbiFileBytes) {
+      err << "wavelorn bank import: " << path << ": too long for an SBI instrument file: "
+          << platform::SizeWords(files.Status(host_name).size_bytes) << ", an SBI file has "
+          << song::kSbiFileBytes << " bytes; nothing imported\n";
       return 1;
     }
     std::string why;
@@ -190,17 +176,22 @@ int Export(const std::vector<std::string>& args, const std::string& directory, s
   platform::HostFileSystem target_files(platform::HostFileSystem::DefaultDrives(),
                                         fs::absolute(target).string());
   const song::InstrumentBank& bank = *library.bank;
-  for (int entry = 1; entry <= bank.BankCount; ++entry) {
-    const std::string file = ExportFileName(entry, bank.BankNames[entry]);
-    const auto image =
-        song::SbiFileImage(bank.BankInstruments[entry], SbiName(bank.BankNames[entry]));
-    if (const platform::ErrorNumber error = platform::WriteWholeFile(target_files, file, image)) {
-      err << "wavelorn bank export: cannot write " << (fs::path(args[0]) / file).string() << ": "
-          << ErrorText(error) << '\n';
-      return 1;
-    }
-    out << (fs::path(args[0]) / file).string() << '\n';
+  // Names the tool makes up, in a folder that may be shared: none is written through a
+  // link, and a refused one leaves the folder as it was.
+  std::vector<platform::NamedFile> exports;
+  for (int entry = 1; entry <= bank.BankCount; ++entry)
+    exports.push_back({ExportFileName(entry, bank.BankNames[entry]),
+                       song::SbiFileImage(bank.BankInstruments[entry],
+                                          SbiName(bank.BankNames[entry]))});
+  std::string failed;
+  if (const platform::ErrorNumber error =
+          platform::WriteFilesInFolder(target_files, "", exports, failed)) {
+    err << "wavelorn bank export: cannot write " << (fs::path(args[0]) / failed).string() << ": "
+        << ErrorText(error) << '\n';
+    return 1;
   }
+  for (const platform::NamedFile& file : exports)
+    out << (fs::path(args[0]) / file.name).string() << '\n';
   if (bank.BankCount == 0) out << "the library holds no instruments; nothing written\n";
   return 0;
 }

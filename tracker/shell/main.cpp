@@ -227,15 +227,16 @@ int RunInteractive(const InteractiveOptions& options) {
 // Help, then the version, wherever they stand on the line, are answered before any other
 // argument or the environment is looked at, so that a bad value beside them cannot hide
 // them.
+bool Given(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {
+  return std::find_first_of(args.begin(), args.end(), names.begin(), names.end()) != args.end();
+}
+
 std::optional<int> HelpOrVersion(const std::vector<std::string>& args) {
-  const auto given = [&args](std::initializer_list<std::string_view> names) {
-    return std::find_first_of(args.begin(), args.end(), names.begin(), names.end()) != args.end();
-  };
-  if (given({"--help", "-h"})) {
+  if (Given(args, {"--help", "-h"})) {
     std::cout << kUsage;
     return 0;
   }
-  if (given({"--version"})) {
+  if (Given(args, {"--version"})) {
     std::cout << "wavelorn " WAVELORN_VERSION "\n";
     return 0;
   }
@@ -307,6 +308,16 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Every name without a drive is looked up in the current directory: with none that
+  // can be named, nothing is read or written anywhere else instead. Help and the version
+  // read and write nothing, and are answered wherever the program runs.
+  if (const std::string problem = Given(args, {"--help", "-h", "--version"})
+                                      ? std::string()
+                                      : platform::CurrentDirectoryProblem();
+      !problem.empty()) {
+    std::cerr << "wavelorn: " << problem << '\n';
+    return 1;
+  }
   if (!args.empty() && args[0] == "render") {
     return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);

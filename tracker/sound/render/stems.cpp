@@ -295,15 +295,14 @@ std::optional<StemsWritten> WriteStems(platform::FileSystem& files, const song::
                                        std::ostream& err,
                                        const std::function<void(double fraction)>& progress) {
   if (!MakeDirectory(request.directory, err)) return std::nullopt;
-  const std::filesystem::path dir(request.directory);
   const uint64_t end = plan.once_through_samples;
   // The stems' length follows from the chip samples of the run, as every stem's does.
   const uint64_t frames = finish.Frames(FramesOfChipSamples(end, request.rate_hz));
-  auto mix_file = OpenOutputFile(files, (dir / "mix.wav").string(), err);
+  auto mix_file = OpenOutputFileInFolder(files, request.directory, "mix.wav", err);
   if (!mix_file) return std::nullopt;
   StemsRun run(std::move(mix_file), finish, frames, request.rate_hz, chip, request.all_stems);
   for (const StemVoice& voice : StemVoicesOfRun(song, plan)) {
-    auto file = OpenOutputFile(files, (dir / voice.file_name).string(), err);
+    auto file = OpenOutputFileInFolder(files, request.directory, voice.file_name, err);
     if (!file) return std::nullopt;
     run.Add(std::make_unique<VoiceStem>(voice, std::move(file), finish, frames, request.rate_hz,
                                         chip));
