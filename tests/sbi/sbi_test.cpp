@@ -60,13 +60,13 @@ TEST(SbiFile, FilesThatAreNoSoundAreRefusedWithTheReason) {
       {"empty", {}, "not an SBI"},
       {"another signature", wrong_signature, "not an SBI"},
       {"cut in its registers", Bytes(good.begin(), good.begin() + 46), "cut short"},
-      {"too long",
+      {"a name filling its 32 bytes",
        [&] {
          Bytes b = good;
-         b.resize(60, 0);
+         std::fill(b.begin() + 4, b.begin() + 36, 'N');
          return b;
        }(),
-       "too long"},
+       "no ending zero byte"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -76,6 +76,12 @@ TEST(SbiFile, FilesThatAreNoSoundAreRefusedWithTheReason) {
   // The reserved bytes are not needed: a file ending after its registers is a sound.
   std::string error;
   EXPECT_TRUE(song::ReadSbi(Bytes(good.begin(), good.begin() + 47), error)) << error;
+  // Some programs write more than 52 bytes: what follows is not read.
+  Bytes longer = good;
+  longer.resize(60, 0x5A);
+  const auto read = song::ReadSbi(longer, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->sound, song::ReadSbi(good, error)->sound);
 }
 
 struct BankRun {
@@ -159,7 +165,7 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   dir.Write("bad.sbi", Bytes{'M', 'Z', 0, 0});
   const BankRun bad = Bank(dir, {"import", "good.sbi", "bad.sbi"});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_NE(bad.err.find("bad.sbi: not an SBI instrument file"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("bad.sbi: not an instrument file"), std::string::npos) << bad.err;
   const BankRun missing = Bank(dir, {"import", "good.sbi", "nowhere.sbi"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot read nowhere.sbi"), std::string::npos) << missing.err;
@@ -170,7 +176,8 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   full.BankCount = 198;
   const Bytes nearly_full = song::BankFileImage(full, {});
   dir.Write("WAVELORN.BNK", nearly_full);
-  const BankRun too_many = Bank(dir, {"import", "good.sbi", "good.sbi"});
+  dir.Write("other.sbi", ForeignSbi("Other", {0x01}));
+  const BankRun too_many = Bank(dir, {"import", "good.sbi", "other.sbi"});
   EXPECT_EQ(too_many.code, 1);
   EXPECT_NE(too_many.err.find("can take 1 more, not 2"), std::string::npos) << too_many.err;
   EXPECT_EQ(dir.Read("WAVELORN.BNK"), nearly_full);
@@ -181,7 +188,8 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   EXPECT_NE(read_only.err.find("cannot write WAVELORN.BNK: permission denied"), std::string::npos)
       << read_only.err;
   EXPECT_EQ(dir.Read("WAVELORN.BNK"), nearly_full);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "bad.sbi", "good.sbi"}))
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"WAVELORN.BNK", "bad.sbi", "good.sbi", "other.sbi"}))
       << "no scratch file left behind";
 }
 
