@@ -5,7 +5,7 @@
 
 #include "song/ibk.h"
 #include "song/instrument_file_parts.h"
-#include "song/op2.h"
+#include "song/genmidi.h"
 #include "song/sbi.h"
 #include "song/wopl.h"
 

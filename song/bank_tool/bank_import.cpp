@@ -113,9 +113,11 @@ int List(const BankOptions& options, const std::string& directory, std::ostream&
         out << "(blank)\n";
         continue;
       }
+      // The notes line up after names of the library's width.
       std::string name = entry.name;
-      if (name.size() < song::kBankNameLength) name.resize(song::kBankNameLength, ' ');
       const std::string notes = EntryNotes(entry);
+      if (!notes.empty() && name.size() < song::kBankNameLength)
+        name.resize(song::kBankNameLength, ' ');
       out << Shown(name);
       if (!notes.empty()) out << "  " << Shown(notes);
       out << '\n';

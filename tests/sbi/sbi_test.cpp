@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "song/bank.h"
-#include "song/bank_tool/bank_command_line.h"
-#include "tests/files/file_fixtures.h"
+#include "tests/banks/bank_run.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -82,20 +79,6 @@ TEST(SbiFile, FilesThatAreNoSoundAreRefusedWithTheReason) {
   const auto read = song::ReadSbi(longer, error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->sound, song::ReadSbi(good, error)->sound);
-}
-
-struct BankRun {
-  int code = 0;
-  std::string out, err;
-};
-
-BankRun Bank(const TempDir& dir, const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  BankRun run;
-  run.code = banktool::BankCommandLine(args, dir.path(), out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
 }
 
 // A library file as the tracker writes it, with odd names and a fine tune.

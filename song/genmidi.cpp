@@ -1,4 +1,4 @@
-#include "song/op2.h"
+#include "song/genmidi.h"
 
 #include "song/instrument_file_parts.h"
 
