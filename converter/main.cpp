@@ -48,17 +48,36 @@ int main(int argc, char** argv) {
   const bool to_tracker = isatty(STDOUT_FILENO) == 0;
   Report(to_tracker, converter::ProgressWindow());
 
+  // The scratch song goes to the current directory, or nowhere: never to another.
+  if (const std::string problem = platform::CurrentDirectoryProblem(); !problem.empty()) {
+    std::fprintf(stderr, "dfmconv: %s\n", problem.c_str());
+    return kRefused;
+  }
   platform::HostFileSystem files;
   std::vector<uint8_t> dfm;
-  if (files.ReadFile(name, converter::kLongestDfmFileBytes, dfm) != 0) return kUnreadable;
+  // Said on the error output, which the tracker sends nowhere: it has read the file
+  // itself before it starts us, and shows its own message.
+  if (const platform::ErrorNumber error =
+          files.ReadFile(name, converter::kLongestDfmFileBytes, dfm)) {
+    std::fprintf(stderr, "dfmconv: cannot read %s: %s\n", name.c_str(),
+                 platform::ReadErrorWords(files, name, error).c_str());
+    return kUnreadable;
+  }
   auto converted = std::make_unique<song::Song>();
   converter::ConvertDfm(dfm, *converted, [&](int record, int records) {
     Report(to_tracker, converter::ProgressBar(record, records));
   });
 
   std::unique_ptr<platform::FileWriter> scratch;
-  if (files.CreateWriter(std::string(song::kScratchFileName), scratch) != 0) return kUnwritable;
-  if (song::WriteSongFile(*converted, *scratch, nullptr) != 0 || scratch->Commit() != 0)
+  // A name of our own in a folder that may be shared: a link planted there is refused.
+  platform::ErrorNumber error =
+      files.CreateWriterInFolder("", std::string(song::kScratchFileName), scratch);
+  if (error == 0) error = song::WriteSongFile(*converted, *scratch, nullptr);
+  if (error == 0) error = scratch->Commit();
+  if (error != 0) {
+    std::fprintf(stderr, "dfmconv: cannot write %s: %s\n",
+                 std::string(song::kScratchFileName).c_str(), platform::ErrorWords(error).c_str());
     return kUnwritable;
+  }
   return song::kConversionSucceeded;
 }

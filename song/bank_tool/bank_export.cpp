@@ -60,18 +60,25 @@ int ExportDirectory(const BankOptions& options, const std::string& directory,
   }
   platform::HostFileSystem target_files(platform::HostFileSystem::DefaultDrives(),
                                         fs::absolute(target).string());
+  // Names the tool makes up, in a folder that may be shared: none is written through a
+  // link, and a refused one leaves the folder as it was.
+  std::vector<platform::NamedFile> exports;
   for (const int entry : entries) {
-    const std::string file = ExportFileName(entry, bank.BankNames[entry], opli ? ".opli" : ".sbi");
     const std::string name = SavedName(bank.BankNames[entry]);
-    const auto image = opli ? song::OpliFileImage(bank.BankInstruments[entry], name)
-                            : song::SbiFileImage(bank.BankInstruments[entry], name);
-    if (const platform::ErrorNumber error = platform::WriteWholeFile(target_files, file, image)) {
-      err << kCommand << ": cannot write " << (fs::path(shown_target) / file).string() << ": "
-          << ErrorText(error) << '\n';
-      return 1;
-    }
-    out << (fs::path(shown_target) / file).string() << '\n';
+    exports.push_back(
+        {ExportFileName(entry, bank.BankNames[entry], opli ? ".opli" : ".sbi"),
+         opli ? song::OpliFileImage(bank.BankInstruments[entry], name)
+              : song::SbiFileImage(bank.BankInstruments[entry], name)});
   }
+  std::string failed;
+  if (const platform::ErrorNumber error =
+          platform::WriteFilesInFolder(target_files, "", exports, failed)) {
+    err << kCommand << ": cannot write " << (fs::path(shown_target) / failed).string() << ": "
+        << ErrorText(error) << '\n';
+    return 1;
+  }
+  for (const platform::NamedFile& file : exports)
+    out << (fs::path(shown_target) / file.name).string() << '\n';
   return 0;
 }
 

@@ -21,13 +21,25 @@ struct NamedFile {
 };
 
 // Reads and recognises one file. On failure says why after `command` and gives nothing.
-std::optional<song::InstrumentFile> ReadFileNamed(const std::string& directory,
+std::optional<song::InstrumentFile> ReadFileNamed(platform::FileSystem& files,
+                                                  const std::string& directory,
                                                   const std::string& path,
                                                   const std::string& command,
                                                   std::ostream& err) {
+  // One byte more than the largest instrument file tells a larger one; what is not a
+  // plain file (a pipe would never end) is refused unread.
   std::vector<uint8_t> bytes;
-  if (!ReadSomeOf(HostName(directory, path), song::kLongestInstrumentFileBytes, bytes)) {
-    err << command << ": cannot read " << path << '\n';
+  const std::string host_name = HostName(directory, path);
+  if (const platform::ErrorNumber error =
+          files.ReadFile(host_name, song::kLongestInstrumentFileBytes + 1, bytes)) {
+    err << command << ": cannot read " << path << ": "
+        << platform::ReadErrorWords(files, host_name, error) << '\n';
+    return std::nullopt;
+  }
+  if (bytes.size() > song::kLongestInstrumentFileBytes) {
+    err << command << ": " << path << ": not an instrument file: "
+        << platform::SizeWords(files.Status(host_name).size_bytes)
+        << " is larger than any SBI, IBK, OP2, OPLI or WOPL file\n";
     return std::nullopt;
   }
   std::string why;
@@ -93,9 +105,10 @@ int List(const BankOptions& options, const std::string& directory, std::ostream&
          std::ostream& err) {
   if (options.paths.empty()) return ListLibrary(directory, out, err);
   // Every file is read first: a bad one among them is said before any listing.
+  platform::HostFileSystem host(platform::HostFileSystem::DefaultDrives(), directory);
   std::vector<NamedFile> files;
   for (const std::string& path : options.paths) {
-    auto contents = ReadFileNamed(directory, path, "wavelorn bank list", err);
+    auto contents = ReadFileNamed(host, directory, path, "wavelorn bank list", err);
     if (!contents) return 1;
     files.push_back({path, std::move(*contents)});
   }
@@ -135,7 +148,7 @@ int Import(const BankOptions& options, const std::string& directory, std::ostrea
   }
   platform::HostFileSystem files(platform::HostFileSystem::DefaultDrives(), directory);
   Library library;
-  if (!ReadLibrary(files, library, command, err)) return 1;
+  if (!ReadLibrary(files, library, err)) return 1;
   song::InstrumentBank& bank = *library.bank;
   const int before = bank.BankCount;
 
@@ -143,7 +156,7 @@ int Import(const BankOptions& options, const std::string& directory, std::ostrea
   // written, so one bad file or one entry too many leaves the library as it was.
   std::vector<NamedFile> named;
   for (const std::string& path : options.paths) {
-    auto contents = ReadFileNamed(directory, path, command, err);
+    auto contents = ReadFileNamed(files, directory, path, command, err);
     if (!contents) {
       err << command << ": nothing imported\n";
       return 1;

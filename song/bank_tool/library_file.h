@@ -25,16 +25,11 @@ std::string HostName(const std::string& directory, const std::string& name);
 std::string ErrorText(platform::ErrorNumber error);
 
 // Reads the library of the directory `files` stands in; a missing file is an empty
-// library. `command` begins the message of a failure ("wavelorn bank import").
-bool ReadLibrary(platform::FileSystem& files, Library& library, const std::string& command,
-                 std::ostream& err);
+// library.
+bool ReadLibrary(platform::FileSystem& files, Library& library, std::ostream& err);
 // The library for a command that has nothing to do without one.
 bool ReadExistingLibrary(const std::string& directory, const std::string& command,
                          Library& library, std::ostream& err);
-
-// Reads at most `max_bytes` of a file, and one byte more, so that a caller can tell a
-// larger file. False when it cannot be read.
-bool ReadSomeOf(const std::string& host_name, size_t max_bytes, std::vector<uint8_t>& bytes);
 
 // The name a library entry gives a file it is written to: trailing blanks are padding
 // and are dropped, except that a name of blanks alone keeps one, so that importing it

@@ -290,6 +290,12 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Every name without a drive is looked up in the current directory: with none that
+  // can be named, nothing is read or written anywhere else instead.
+  if (const std::string problem = platform::CurrentDirectoryProblem(); !problem.empty()) {
+    std::cerr << "wavelorn: " << problem << '\n';
+    return 1;
+  }
   if (!args.empty() && args[0] == "render") {
     return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);

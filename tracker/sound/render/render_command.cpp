@@ -89,7 +89,14 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
   std::vector<uint8_t> bytes;
   const size_t longest = std::max(song::kLongestSongFileBytes, converter::kLongestDfmFileBytes);
   if (const platform::ErrorNumber error = files.ReadFile(path, longest, bytes)) {
-    err << "wavelorn render: cannot read " << path << ": " << FileFailure(error) << '\n';
+    err << "wavelorn render: cannot read " << path << ": "
+        << platform::ReadErrorWords(files, path, error) << '\n';
+    return false;
+  }
+  // Only the start of a longer file was read: it cannot be a song as a whole.
+  if (const uint64_t size = files.Status(path).size_bytes; size > longest) {
+    err << "wavelorn render: cannot read " << path << ": not a song: "
+        << platform::SizeWords(size) << " is larger than any HSC or DFM file\n";
     return false;
   }
   if (song::HasDfmSignature(bytes)) {

@@ -282,11 +282,11 @@ bool WriteStems(platform::FileSystem& files, const std::string& song_path, const
 
   // The stems' length follows from the chip samples of the run, as every stem's does.
   const uint64_t frames = FramesOfChipSamples(end, rate_hz);
-  auto mix_file = OpenOutputFile(files, (dir / "mix.wav").string(), err);
+  auto mix_file = OpenOutputFileInFolder(files, directory, "mix.wav", err);
   if (!mix_file) return false;
   StemsRun run(std::move(mix_file), frames, rate_hz, chip, end);
   for (const StemVoice& voice : voices) {
-    auto file = OpenOutputFile(files, (dir / voice.file_name).string(), err);
+    auto file = OpenOutputFileInFolder(files, directory, voice.file_name, err);
     if (!file) return false;
     run.Add(std::make_unique<VoiceStem>(voice, std::move(file), frames, rate_hz, chip, end));
   }
