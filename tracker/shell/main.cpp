@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "       wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ] [--vgm OUT.vgm]\n"
     "                       [--dro OUT.dro] [--stems DIR [--all-stems]] [--all-waveforms]\n"
     "                       [--no-tail] [--gain DB | --normalize]   (render --help)\n"
-    "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
+    "       wavelorn bank list [FILE ...] | import FILE ... | export DIR|FILE.ibk  (bank --help)\n"
     "\n"
     "  SONG             an HSC or DFM song to open at start, as F9 would load it; the\n"
     "                   file selector then starts in its folder\n"
