@@ -118,6 +118,48 @@ TEST(RenderTail, AHeldNoteRingsOutAfterTheSongUntilSilentOrThreeSeconds) {
   }
 }
 
+// The release keys off every voice: a melody channel by its key-on bit, the drums of
+// rhythm mode by the rhythm register.
+TEST(RenderTail, TheReleaseKeysOffMelodyAndDrums) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> key_on;
+  };
+  const Case cases[] = {
+      {"a melody on channel 1", {{0xA0, 0x40}, {0xB0, 0x31}}},
+      {"a bass drum", {{0xA6, 0x40}, {0xB6, 0x09}, {0xBD, 0x30}}},
+      {"both", {{0xA0, 0x40}, {0xB0, 0x31}, {0xA6, 0x40}, {0xB6, 0x09}, {0xBD, 0x30}}},
+  };
+  constexpr uint64_t kRelease = 20000, kEnd = 30000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<sound::TimedWrite> writes;
+    // Channels 1 and 7: held at full level until keyed off, then released at once.
+    for (int op : {0x00, 0x03, 0x10, 0x13}) {
+      for (const auto& [group, value] : std::vector<std::pair<int, int>>{
+               {0x20, 0x21}, {0x40, 0x00}, {0x60, 0xF0}, {0x80, 0x0F}})
+        writes.push_back({0, static_cast<uint8_t>(group + op), static_cast<uint8_t>(value)});
+    }
+    for (const auto& [reg, value] : c.key_on)
+      writes.push_back({100, static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
+    const auto play = [&](uint64_t release) {
+      std::vector<int16_t> samples;
+      sound::MemorySamples sink(samples);
+      sound::ChipPlayer chip({}, release, kEnd, sink);
+      for (const auto& write : writes) chip.Write(write);
+      chip.Finish();
+      return samples;
+    };
+    const std::vector<int16_t> held = play(kEnd);
+    const std::vector<int16_t> released = play(kRelease);
+    ASSERT_EQ(released.size(), kEnd);
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + kRelease, released.begin()));
+    EXPECT_GT(Peak(std::vector<int16_t>(held.begin() + kRelease, held.end())), 1000);
+    EXPECT_EQ(Peak(std::vector<int16_t>(released.begin() + kRelease + 1000, released.end())), 0)
+        << "silent 20 ms after the release";
+  }
+}
+
 TEST(RenderTail, ASongThatEndsInSilenceKeepsItsLength) {
   TempDir dir;
   const auto song = EndsInSilenceSong();

@@ -169,8 +169,9 @@ class ProgressBar {
            << percent << "%" << std::flush;
     };
   }
+  // Ends the bar's line, when a run drew one.
   void Done() {
-    if (shown_) err_ << '\n';
+    if (shown_ && shown_percent_ != -1) err_ << '\n';
     shown_percent_ = -1;
   }
 
@@ -335,6 +336,7 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   const RenderPlan plan = PlanRender(*song, options);
   if (!OutputsAreDistinct(files, *song, plan, *parsed, err)) return 2;
 
+  ProgressBar progress(err);
   WavFinish finish;
   if (parsed->writes_wav()) {
     const WavRequest request{.tail = !parsed->no_tail && !parsed->seconds,
@@ -342,9 +344,10 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
                              .gain_db = parsed->gain_db,
                              .normalize = parsed->normalize};
     finish = PlanWavFinish(*song, plan, options.chip, parsed->rate_hz,
-                           WavFrames(options, plan, parsed->rate_hz), request);
+                           WavFrames(options, plan, parsed->rate_hz), request,
+                           progress.Reporter());
+    progress.Done();
   }
-  ProgressBar progress(err);
   if (!parsed->stems_directory.empty()) {
     const auto stems =
         WriteStems(files, *song, options.chip, plan, finish,

@@ -81,7 +81,8 @@ class ChipRun : public EngineObserver {
 
 WavFinish PlanWavFinish(const song::Song& song, const RenderPlan& plan,
                         const opl2::ChipOptions& chip, int rate_hz, uint64_t song_frames,
-                        const WavRequest& request) {
+                        const WavRequest& request,
+                        const std::function<void(double fraction)>& progress) {
   WavFinish finish;
   finish.release_sample = finish.chip_end_sample = plan.once_through_samples;
   if (request.tail) finish.chip_end_sample += ChipSamplesFor(kLongestTailSeconds);
@@ -101,7 +102,7 @@ WavFinish PlanWavFinish(const song::Song& song, const RenderPlan& plan,
   TailMeter tail(finish.release_sample, resampler ? &*resampler : nullptr);
   ChipPlayer player(chip, finish.release_sample, finish.chip_end_sample, tail);
   ChipRun run(player);
-  PlayEngine(song, finish.release_sample, run);
+  PlayEngine(song, finish.release_sample, run, progress);
   player.Finish();
   if (resampler) resampler->Finish();
 
