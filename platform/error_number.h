@@ -27,6 +27,9 @@ enum ErrorNumber : int {
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
+  // A name the program made up inside a folder is a symbolic link there: never followed,
+  // so the file it points to stays as it is.
+  kLinkRefused = 77,
 };
 
 }  // namespace wavelorn::platform

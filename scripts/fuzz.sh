@@ -3,14 +3,24 @@
 # SECONDS (default 8) from a copy of its seeds in fuzz/corpus/, so the committed seeds
 # stay as they are. Fails when any target finds a fault; what it found is left in
 # BUILD/fuzz-artifacts/.  Usage: scripts/fuzz.sh [SECONDS] [BUILD]
+# (FUZZ_JOBS=N builds with N jobs instead of one a core.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-8}"
 dir="${2:-build-fuzz}"
+jobs="${FUZZ_JOBS:-$(nproc)}"
+
+# Without clang there are no fuzz targets; saying so and failing keeps a machine that
+# lacks it from passing as fuzzed.
+if ! command -v clang++ >/dev/null; then
+  echo "scripts/fuzz.sh: clang++ is missing, so nothing can be fuzzed;" \
+    "scripts/install-deps.sh installs it (Debian packages clang, libclang-rt-14-dev)" >&2
+  exit 1
+fi
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DWAVELORN_FUZZ=ON -DWAVELORN_TESTS=OFF \
   -DWAVELORN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzzers
+cmake --build "$dir" -j "$jobs" --target fuzzers
 
 mkdir -p "$dir/fuzz-artifacts"
 work="$(mktemp -d)"

@@ -19,7 +19,5 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 # The fuzz targets, a few seconds each from the committed seeds, in a clang build of
-# their own.
-if command -v clang++ >/dev/null; then
-  scripts/fuzz.sh 8
-fi
+# their own; a machine without clang fails here rather than pass unfuzzed.
+scripts/fuzz.sh 8

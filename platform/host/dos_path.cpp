@@ -86,6 +86,9 @@ ErrorNumber HostPathOf(const PathContext& context, const std::string& dos_name,
     rest = rest.substr(2);
   }
   const bool rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  // With no current directory known (one that cannot be named), a name without a drive
+  // stands for nothing: the root would be the wrong place, not a fallback.
+  if (drive == nullptr && context.base_directory.empty()) return kPathNotFound;
   const Components steps = Split(rest, true);
 
   Components walked;

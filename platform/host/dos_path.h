@@ -17,14 +17,16 @@ struct DriveMount {
 
 struct PathContext {
   std::vector<DriveMount> drives;  // in letter order
-  std::string base_directory;      // absolute host directory for relative names
+  std::string base_directory;      // absolute host directory for relative names; empty
+                                   // when the current directory cannot be named
 };
 
 // The host path a DOS-style name stands for ("C:\A\B", "\A\B", "A\B", "NAME"; "/" works
 // as "\"). A drive letter starts at the drive's root ("C:" is the root, "C:A" is C:\A).
 // "." and ".." are resolved by name, and ".." never climbs above a drive's
 // root, as on DOS. Returns kNoError, or kBadFileName for an empty name or one holding a
-// character 0, kDeviceUnavailable for a drive letter that stands for nothing. `at_drive_root`, when
+// character 0, kDeviceUnavailable for a drive letter that stands for nothing, kPathNotFound
+// for a name without a drive letter when there is no base directory. `at_drive_root`, when
 // given, tells whether the name is the root of its drive.
 ErrorNumber HostPathOf(const PathContext& context, const std::string& dos_name,
                        std::string& host_path, bool* at_drive_root = nullptr);

@@ -12,6 +12,11 @@ class FileDescriptor {
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    Reset(other.release());
+    return *this;
+  }
   ~FileDescriptor() { Reset(-1); }
   void Reset(int fd) {
     if (fd_ >= 0) close(fd_);

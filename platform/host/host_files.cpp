@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/error_number.h"
@@ -40,9 +42,29 @@ uint64_t IdentityOf(const struct stat& info) {
   return hash;
 }
 
-std::string ParentOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  return slash == 0 ? "/" : host_path.substr(0, slash);
+// Opens the folder a writer works in (the user's name for it may pass through links).
+// Fails when files cannot be made there.
+ErrorNumber OpenWritableFolder(const std::string& host_folder, FileDescriptor& folder) {
+  folder.Reset(open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0)
+    return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : ErrorNumberOf(errno);
+  struct stat info {};
+  if (fstat(folder.get(), &info) != 0) return ErrorNumberOf(errno);
+  // A directory its owner may not write keeps what it holds, as a read-only file does,
+  // whoever runs the tracker.
+  if ((info.st_mode & S_IWUSR) == 0) return kPermissionDenied;
+  // The scratch file is made only when writing starts; whether it could be made there is
+  // known now.
+  if (faccessat(folder.get(), ".", W_OK | X_OK, 0) != 0) return ErrorNumberOf(errno);
+  return kNoError;
+}
+
+FileKind KindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return FileKind::kPlain;
+  if (S_ISDIR(info.st_mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(info.st_mode)) return FileKind::kPipe;
+  if (S_ISSOCK(info.st_mode)) return FileKind::kSocket;
+  return FileKind::kDevice;
 }
 
 }  // namespace
@@ -87,9 +109,28 @@ HostFileSystem::HostFileSystem(std::vector<DriveMount> drives, std::string base_
   context_.drives = std::move(drives);
   if (base_directory.empty()) {
     char cwd[PATH_MAX];
-    base_directory = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    if (getcwd(cwd, sizeof cwd) != nullptr) base_directory = cwd;
   }
   context_.base_directory = std::move(base_directory);
+}
+
+std::string CurrentDirectoryProblem() {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) != nullptr) return {};
+  switch (errno) {
+    case ENAMETOOLONG:
+    case ERANGE:
+      return "the current directory cannot be named: its path is longer than the " +
+             std::to_string(PATH_MAX) + " bytes the system allows; change to a directory "
+             "nearer the root and start again";
+    case ENOENT:
+      return "the current directory has been removed; change to another and start again";
+    case EACCES:
+      return "the current directory cannot be named: permission to read a directory above "
+             "it is denied";
+    default:
+      return std::string("the current directory cannot be named: ") + std::strerror(errno);
+  }
 }
 
 std::vector<DriveMount> HostFileSystem::DefaultDrives() { return {DriveMount{'C', "/"}}; }
@@ -132,21 +173,45 @@ ErrorNumber HostFileSystem::CreateWriter(const std::string& path,
   writer.reset();
   std::string host_path;
   if (const ErrorNumber error = HostPathOf(context_, path, host_path)) return error;
-  // A link is written through: the file it names is replaced, the link stays.
+  // A link the user names is written through: the file it names is replaced, the link
+  // stays.
   std::string target;
   if (const ErrorNumber error = ResolveWriteTarget(host_path, target)) return error;
   if (target == "/") return kPathFileAccessError;
+  const size_t slash = target.rfind('/');
+  FileDescriptor folder;
+  const std::string parent = slash == 0 ? "/" : target.substr(0, slash);
+  if (const ErrorNumber error = OpenWritableFolder(parent, folder)) return error;
+  const std::string leaf = target.substr(slash + 1);
   struct stat info {};
-  if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kPathFileAccessError;
-  const std::string parent = ParentOf(target);
-  if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-  // A directory its owner may not write keeps what it holds, as a read-only file does,
-  // whoever runs the tracker.
-  if ((info.st_mode & S_IWUSR) == 0) return kPermissionDenied;
-  // The scratch file is made only when writing starts; whether it could be made there is
-  // known now.
-  if (access(parent.c_str(), W_OK | X_OK) != 0) return ErrorNumberOf(errno);
-  writer = MakeScratchWriter(target, ++scratch_counter_);
+  if (fstatat(folder.get(), leaf.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode))
+    return kPathFileAccessError;
+  writer = MakeScratchWriter(std::move(folder), leaf, ++scratch_counter_, LinkAtTarget::kReplace);
+  return kNoError;
+}
+
+ErrorNumber HostFileSystem::CreateWriterInFolder(const std::string& folder_name,
+                                                 const std::string& name,
+                                                 std::unique_ptr<FileWriter>& writer) {
+  writer.reset();
+  // One name inside the folder, never a path that leaves it.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    return kBadFileName;
+  std::string host_folder = context_.base_directory;
+  if (!folder_name.empty()) {
+    if (const ErrorNumber error = HostPathOf(context_, folder_name, host_folder)) return error;
+  } else if (host_folder.empty()) {
+    return kPathNotFound;
+  }
+  FileDescriptor folder;
+  if (const ErrorNumber error = OpenWritableFolder(host_folder, folder)) return error;
+  struct stat info {};
+  if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(info.st_mode)) return kLinkRefused;
+    if (!S_ISREG(info.st_mode)) return kPathFileAccessError;
+  }
+  writer = MakeScratchWriter(std::move(folder), name, ++scratch_counter_, LinkAtTarget::kRefuse);
   return kNoError;
 }
 
@@ -169,6 +234,7 @@ FileStatus HostFileSystem::Status(const std::string& path) {
     return status;
   status.exists = true;
   status.is_directory = S_ISDIR(info.st_mode);
+  status.kind = KindOf(info);
   status.read_only = ReadOnly(host_path, info);
   status.size_bytes = static_cast<uint64_t>(info.st_size);
   status.identity = IdentityOf(info);

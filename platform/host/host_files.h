@@ -14,7 +14,9 @@ namespace wavelorn::platform {
 
 class HostFileSystem : public FileSystem {
  public:
-  // `base_directory` is the current directory; empty means the process's own.
+  // `base_directory` is the current directory; empty means the process's own. When
+  // that cannot be named, names without a drive letter stand for nothing (kPathNotFound):
+  // callers stop first, with CurrentDirectoryProblem.
   explicit HostFileSystem(std::vector<DriveMount> drives = DefaultDrives(),
                           std::string base_directory = {});
   // C: is the root of the host's file system.
@@ -23,6 +25,8 @@ class HostFileSystem : public FileSystem {
   ErrorNumber ReadFile(const std::string& path, size_t max_bytes,
                        std::vector<uint8_t>& contents) override;
   ErrorNumber CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
+  ErrorNumber CreateWriterInFolder(const std::string& folder, const std::string& name,
+                                   std::unique_ptr<FileWriter>& writer) override;
   ErrorNumber Delete(const std::string& path) override;
   FileStatus Status(const std::string& path) override;
   ErrorNumber ListDirectory(const std::string& directory,
@@ -38,6 +42,11 @@ class HostFileSystem : public FileSystem {
   PathContext context_;
   uint64_t scratch_counter_ = 0;  // tells this process's scratch files apart
 };
+
+// Why the process's current directory cannot be named, in words ("" when it can): its
+// path is longer than the system's limit, or it was removed. Every program and command
+// stops on it before it reads or writes a file, rather than work somewhere else.
+std::string CurrentDirectoryProblem();
 
 // The error number for a failed system call's errno.
 ErrorNumber ErrorNumberOf(int errno_value);

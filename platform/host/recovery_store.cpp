@@ -23,7 +23,8 @@ namespace {
 
 // Longer than any song file (1587 + 50 patterns of 1152 bytes).
 constexpr size_t kMostSongBytes = 64 * 1024;
-constexpr size_t kMostPathBytes = 1024;
+// Names within a folder; the folders' own paths may be of any length.
+constexpr size_t kMostNameBytes = 1024;
 constexpr size_t kMostStemBytes = 64;
 constexpr std::string_view kExtension = ".hsc";
 constexpr std::string_view kEndedMark = "-ended";
@@ -57,7 +58,7 @@ class FixedText {
   bool ok() const { return ok_; }
 
  private:
-  std::array<char, kMostPathBytes> buffer_{};
+  std::array<char, kMostNameBytes> buffer_{};
   size_t length_ = 0;
   bool ok_ = true;
 };
@@ -117,69 +118,90 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Makes the directory and those above it that are missing, for the owner alone.
-// Async-signal-safe: mkdir and stat only.
-bool MakeDirectories(const char* directory) {
-  FixedText part;
-  for (const char* at = directory; *at != '\0'; ++at) {
-    if (*at == '/' && at != directory) {
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Opens the folder at `path` (absolute, any length), a step at a time from the root,
+// making the steps that are missing for the owner alone. With `private_leaf` the last
+// step must be a folder of ours that nobody else may enter, and never a link: how a
+// folder in a place anyone may write (the temporary directory) is trusted. -1 when it
+// cannot be had. Async-signal-safe: open, openat, mkdirat, fstat, fchmod and close only.
+int OpenFolderChain(const char* path, bool private_leaf) {
+  if (path == nullptr || path[0] != '/') return -1;
+  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const char* at = path;
+  while (fd >= 0) {
+    while (*at == '/') ++at;
+    if (*at == '\0') return fd;
+    std::array<char, NAME_MAX + 1> step{};
+    size_t length = 0;
+    for (; at[length] != '\0' && at[length] != '/'; ++length) {
+      if (length == NAME_MAX) {
+        close(fd);
+        return -1;
+      }
+      step[length] = at[length];
     }
-    part.Append(std::string_view(at, 1));
+    at += length;
+    while (*at == '/') ++at;
+    const bool trusted_leaf = private_leaf && *at == '\0';
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (trusted_leaf ? O_NOFOLLOW : 0);
+    int next = openat(fd, step.data(), flags);
+    if (next < 0 && errno == ENOENT && mkdirat(fd, step.data(), 0700) == 0)
+      next = openat(fd, step.data(), flags);
+    close(fd);
+    fd = next;
+    if (fd >= 0 && trusted_leaf) {
+      struct stat info {};
+      if (fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
+          ((info.st_mode & 077) != 0 && fchmod(fd, info.st_mode & 0700) != 0)) {
+        close(fd);
+        return -1;
+      }
+    }
   }
-  if (!part.ok() || (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)) return false;
-  struct stat info {};
-  return stat(directory, &info) == 0 && S_ISDIR(info.st_mode);
+  return -1;
 }
 
-// Writes a copy of the song as DIRECTORY/STEM-STAMP[-N][-ended].hsc, the stamp of
-// `moment`, N from `first_number` on (1 stands for none); `path` receives its name.
-// Async-signal-safe: open, write, fsync, link, unlink and close only.
-bool WriteSongCopy(const char* directory, const char* stem, const uint8_t* bytes, size_t size,
-                   time_t moment, long utc_offset_s, int first_number, bool at_end,
-                   FixedText& path) {
-  // Made only now: no copy, no directory of ours in the user's home.
-  if (!MakeDirectories(directory)) return false;
+// Writes a copy of the song into the open `folder` as STEM-STAMP[-N][-ended].hsc, the
+// stamp of `moment`, N from `first_number` on (1 stands for none); `name` receives its
+// name. Async-signal-safe: openat, write, fsync, linkat, unlinkat and close only.
+bool WriteSongCopy(int folder, const char* stem, const uint8_t* bytes, size_t size, time_t moment,
+                   long utc_offset_s, int first_number, bool at_end, FixedText& name) {
   FixedText scratch;
-  scratch.Append(directory);
-  scratch.Append("/.recovering-");
+  scratch.Append(".recovering-");
   scratch.AppendNumber(static_cast<unsigned long>(getpid()));
   // The signal handler's own, apart from a periodic copy it may have interrupted.
   if (at_end) scratch.Append(kEndedMark);
   if (!scratch.ok()) return false;
-  unlink(scratch.c_str());  // a leftover of an earlier process of the same number
-  FileDescriptor fd(open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  unlinkat(folder, scratch.c_str(), 0);  // a leftover of an earlier process of the same number
+  FileDescriptor fd(openat(folder, scratch.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return false;
   const bool written = WriteAll(fd.get(), bytes, size) && fsync(fd.get()) == 0;
   fd.Reset(-1);
   bool placed = false;
   for (int attempt = first_number; written && !placed && attempt < first_number + kNameAttempts;
        ++attempt) {
-    path = FixedText();
-    path.Append(directory);
-    path.Append("/");
-    path.Append(stem);
-    path.Append("-");
-    AppendStamp(path, moment, utc_offset_s);
+    name = FixedText();
+    name.Append(stem);
+    name.Append("-");
+    AppendStamp(name, moment, utc_offset_s);
     if (attempt > 1) {
-      path.Append("-");
-      path.AppendNumber(static_cast<unsigned long>(attempt));
+      name.Append("-");
+      name.AppendNumber(static_cast<unsigned long>(attempt));
     }
-    if (at_end) path.Append(kEndedMark);
-    path.Append(kExtension);
-    if (!path.ok()) break;
-    // A link, unlike a rename, never replaces a file that is there already.
-    if (link(scratch.c_str(), path.c_str()) == 0) {
+    if (at_end) name.Append(kEndedMark);
+    name.Append(kExtension);
+    if (!name.ok()) break;
+    // A link, unlike a rename, never replaces what is there already, a planted link
+    // included: that name is passed over for the next.
+    if (linkat(folder, scratch.c_str(), folder, name.c_str(), 0) == 0) {
       placed = true;
     } else if (errno != EEXIST) {
       break;
     }
   }
-  unlink(scratch.c_str());
-  if (!placed) return false;
-  FileDescriptor folder(open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) fsync(folder.get());
-  return true;
+  unlinkat(folder, scratch.c_str(), 0);
+  if (placed) fsync(folder);
+  return placed;
 }
 
 // A name safe to stand in a file name: letters, digits, "-", "_" and "." kept, anything
@@ -220,11 +242,17 @@ struct EndSlot {
   std::array<size_t, 2> sizes{};
   std::array<std::array<char, kMostStemBytes + 1>, 2> stems{};
   std::array<long, 2> utc_offsets{};
-  std::array<char, kMostPathBytes> directory{};
+  // The store's places, its own strings: the state folder ("" for none), then the
+  // private folder tried when that cannot be used.
+  const char* state = "";
+  const char* fallback = "";
   volatile sig_atomic_t active = -1;  // the buffer to write, -1 for none
   const HostRecoveryStore* owner = nullptr;
   std::array<struct sigaction, kEndSignals.size()> previous{};
   std::array<bool, kEndSignals.size()> installed{};
+  // What the handler wrote, for its message.
+  int written_place = -1;
+  FixedText written_name;
 };
 // The one mutable global of the recovery: a signal handler has no other way to find
 // the song.
@@ -240,16 +268,75 @@ void Say(std::string_view text) {
   }
 }
 
+// Where the store's copies go: the state folder when it can be used, else the private
+// fallback. Returns which took the copy (0 the state folder, 1 the fallback, -1 none)
+// and leaves it open in `folder`. Async-signal-safe.
+int OpenPlace(const char* state, const char* fallback, FileDescriptor& folder) {
+  folder.Reset(state[0] != '\0' ? OpenFolderChain(state, false) : -1);
+  if (folder.get() >= 0) return 0;
+  folder.Reset(fallback[0] != '\0' ? OpenFolderChain(fallback, true) : -1);
+  return folder.get() >= 0 ? 1 : -1;
+}
+
+// Why the state folder was passed over, for the message that says where the song went.
+void SayWhyNotTheState(const char* state) {
+  if (state[0] == '\0') {
+    Say("neither XDG_STATE_HOME nor HOME names a state folder");
+  } else {
+    Say("the state folder ");
+    Say(state);
+    Say(" could not be used");
+  }
+}
+
+// The song last kept, into the first place that takes it. Async-signal-safe.
+void WriteAtEnd(int which) {
+  FileDescriptor folder;
+  int place = OpenPlace(g_end.state, g_end.fallback, folder);
+  FixedText name;
+  bool written = place >= 0 && WriteSongCopy(folder.get(), g_end.stems[which].data(),
+                                             g_end.songs[which].data(), g_end.sizes[which], Now(),
+                                             g_end.utc_offsets[which], 1, true, name);
+  // A state folder that opens but takes no file (full, read-only) leaves the fallback.
+  if (!written && place == 0 && g_end.fallback[0] != '\0') {
+    folder.Reset(OpenFolderChain(g_end.fallback, true));
+    place = folder.get() >= 0 ? 1 : -1;
+    written = place == 1 && WriteSongCopy(folder.get(), g_end.stems[which].data(),
+                                          g_end.songs[which].data(), g_end.sizes[which], Now(),
+                                          g_end.utc_offsets[which], 1, true, name);
+  }
+  g_end.written_place = written ? place : -1;
+  g_end.written_name = name;
+}
+
+void SayWhereItWent() {
+  const char* folder = g_end.written_place == 0 ? g_end.state : g_end.fallback;
+  if (g_end.written_place < 0) {
+    Say("wavelorn: the song had unsaved changes and could not be written anywhere: ");
+    SayWhyNotTheState(g_end.state);
+    Say(", and neither could ");
+    Say(g_end.fallback);
+    Say("\n");
+    return;
+  }
+  Say("wavelorn: the song had unsaved changes; ");
+  if (g_end.written_place == 1) {
+    SayWhyNotTheState(g_end.state);
+    Say(", so ");
+  }
+  Say("they were written to ");
+  Say(folder);
+  Say("/");
+  Say(g_end.written_name.view());
+  Say("\n");
+}
+
 void OnEndSignal(int signal_number, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   const int which = g_end.active;
-  FixedText path;
-  bool written = false;
   if (which >= 0) {
     g_end.active = -1;  // once
-    written =
-        WriteSongCopy(g_end.directory.data(), g_end.stems[which].data(), g_end.songs[which].data(),
-                      g_end.sizes[which], Now(), g_end.utc_offsets[which], 1, true, path);
+    WriteAtEnd(which);
   }
   struct sigaction before {};
   for (size_t i = 0; i < kEndSignals.size(); ++i)
@@ -262,21 +349,17 @@ void OnEndSignal(int signal_number, siginfo_t* info, void* context) {
   } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
     before.sa_handler(signal_number);
   }
-  if (written) {
-    Say("wavelorn: the song had unsaved changes; they were written to ");
-    Say(path.view());
-    Say("\n");
-  } else if (which >= 0) {
-    Say("wavelorn: the song had unsaved changes and could not be written anywhere\n");
-  }
+  if (which >= 0) SayWhereItWent();
   if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_DFL) raise(signal_number);
   errno = saved_errno;
 }
 
 }  // namespace
 
-HostRecoveryStore::HostRecoveryStore(std::string directory) : directory_(std::move(directory)) {
-  while (directory_.size() > 1 && directory_.back() == '/') directory_.pop_back();
+HostRecoveryStore::HostRecoveryStore(std::string directory, std::string fallback)
+    : directory_(std::move(directory)), fallback_(std::move(fallback)) {
+  for (std::string* place : {&directory_, &fallback_})
+    while (place->size() > 1 && place->back() == '/') place->pop_back();
 }
 
 HostRecoveryStore::~HostRecoveryStore() {
@@ -289,6 +372,12 @@ std::string HostRecoveryStore::DefaultDirectory() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/wavelorn";
   return {};
+}
+
+std::string HostRecoveryStore::FallbackDirectory() {
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+  return base + "/wavelorn-" + std::to_string(geteuid());
 }
 
 void HostRecoveryStore::KeepForEnd(std::span<const uint8_t> song_file, std::string_view stem) {
@@ -309,7 +398,21 @@ void HostRecoveryStore::KeepForEnd(std::span<const uint8_t> song_file, std::stri
 
 std::string HostRecoveryStore::WriteCopy(std::span<const uint8_t> song_file, std::string_view stem,
                                          bool at_end) {
-  if (directory_.empty()) return {};
+  FileDescriptor folder;
+  const int place = OpenPlace(directory_.c_str(), fallback_.c_str(), folder);
+  if (place < 0) return {};
+  const std::string written = WriteCopyIn(folder.get(), place == 0 ? directory_ : fallback_,
+                                          song_file, stem, at_end);
+  // A state folder that opens but takes no file (full, read-only) leaves the fallback.
+  if (!written.empty() || place == 1 || fallback_.empty()) return written;
+  folder.Reset(OpenFolderChain(fallback_.c_str(), true));
+  if (folder.get() < 0) return {};
+  return WriteCopyIn(folder.get(), fallback_, song_file, stem, at_end);
+}
+
+std::string HostRecoveryStore::WriteCopyIn(int folder, const std::string& folder_path,
+                                           std::span<const uint8_t> song_file,
+                                           std::string_view stem, bool at_end) {
   const std::string safe = SafeStem(stem);
   const time_t moment = Now();
   const long utc_offset_s = UtcOffsetNow();
@@ -327,7 +430,9 @@ std::string HostRecoveryStore::WriteCopy(std::span<const uint8_t> song_file, std
     }
   };
   std::vector<Copy> copies;
-  if (DIR* dir = opendir(directory_.c_str())) {
+  // A listing of its own: closedir closes the descriptor it is given.
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr) {
     while (const dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
       if (!IsRunningCopyOf(name, safe)) continue;
@@ -337,29 +442,31 @@ std::string HostRecoveryStore::WriteCopy(std::span<const uint8_t> song_file, std
                         numbered ? std::atoi(name.c_str() + stamp_end + 1) : 1, name});
     }
     closedir(dir);
+  } else if (listing >= 0) {
+    close(listing);
   }
   int first_number = 1;
   for (const Copy& copy : copies)
     if (copy.stamp == stamp.view()) first_number = std::max(first_number, copy.number + 1);
 
-  FixedText path;
-  if (!WriteSongCopy(directory_.c_str(), safe.c_str(), song_file.data(), song_file.size(), moment,
-                     utc_offset_s, at_end ? 1 : first_number, at_end, path))
+  FixedText name;
+  if (!WriteSongCopy(folder, safe.c_str(), song_file.data(), song_file.size(), moment,
+                     utc_offset_s, at_end ? 1 : first_number, at_end, name))
     return {};
   if (!at_end) {
     std::sort(copies.begin(), copies.end());
     // The one just written is the newest; the oldest beyond the few kept go.
     for (size_t i = 0; i + kCopiesKept < copies.size() + 1; ++i)
-      unlink((directory_ + "/" + copies[i].name).c_str());
+      unlinkat(folder, copies[i].name.c_str(), 0);
   }
-  return std::string(path.view());
+  return folder_path + "/" + std::string(name.view());
 }
 
 void InstallRecoveryOnSignals(HostRecoveryStore& store) {
   RemoveRecoveryOnSignals();
-  const std::string& directory = store.directory();
-  if (directory.empty() || directory.size() >= g_end.directory.size()) return;
-  std::memcpy(g_end.directory.data(), directory.c_str(), directory.size() + 1);
+  if (store.directory().empty() && store.fallback().empty()) return;
+  g_end.state = store.directory().c_str();
+  g_end.fallback = store.fallback().c_str();
   g_end.active = -1;
   g_end.owner = &store;
   struct sigaction action {};
@@ -382,6 +489,8 @@ void RemoveRecoveryOnSignals() {
     g_end.installed[i] = false;
   }
   g_end.owner = nullptr;
+  g_end.state = "";
+  g_end.fallback = "";
 }
 
 }  // namespace wavelorn::platform

@@ -1,6 +1,10 @@
 #pragma once
 // Recovered songs on a POSIX host, in $XDG_STATE_HOME/wavelorn/ (~/.local/state/wavelorn/
-// when XDG_STATE_HOME is not set): NAME-YYYYMMDD-HHMMSS.hsc for the copies made while
+// when XDG_STATE_HOME is not set). When neither names a folder, or that folder cannot
+// be made or written, they go to a private folder of the user's in the temporary
+// directory ($TMPDIR or /tmp, wavelorn-UID: ours, closed to everyone else, never a
+// link), and the message says why. Folders are walked a step at a time, so a path of
+// any length works. NAME-YYYYMMDD-HHMMSS.hsc for the copies made while
 // changes stay unsaved, NAME-YYYYMMDD-HHMMSS-ended.hsc for the song as the program was
 // ended, in local time. Each is written to a scratch file and linked into place, so a
 // copy is whole or absent and never replaces another file.
@@ -22,18 +26,29 @@ class HostRecoveryStore : public RecoveryStore {
   // Copies made while the program runs that are kept of each song.
   static constexpr int kCopiesKept = 5;
 
-  explicit HostRecoveryStore(std::string directory);
+  // `directory` is the state folder (empty for none); `fallback` the private folder
+  // used when that cannot be.
+  explicit HostRecoveryStore(std::string directory, std::string fallback = FallbackDirectory());
   ~HostRecoveryStore() override;
   // The place the environment names; empty when neither XDG_STATE_HOME nor HOME does.
   static std::string DefaultDirectory();
+  // $TMPDIR/wavelorn-UID, /tmp/wavelorn-UID when TMPDIR names no absolute folder.
+  static std::string FallbackDirectory();
 
   void KeepForEnd(std::span<const uint8_t> song_file, std::string_view stem) override;
   std::string WriteCopy(std::span<const uint8_t> song_file, std::string_view stem,
                         bool at_end) override;
   const std::string& directory() const { return directory_; }
+  const std::string& fallback() const { return fallback_; }
 
  private:
+  // Writes the copy into the open `folder`, whose path is `folder_path`, and prunes the
+  // old running copies there; returns the copy's path, empty when it failed.
+  std::string WriteCopyIn(int folder, const std::string& folder_path,
+                          std::span<const uint8_t> song_file, std::string_view stem, bool at_end);
+
   std::string directory_;
+  std::string fallback_;
 };
 
 // Hooks the signals that end the program to `store`; one store a process. Install

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "platform/error_number.h"
-#include "platform/host/file_descriptor.h"
 #include "platform/host/host_files.h"
 
 namespace wavelorn::platform {
@@ -29,21 +28,9 @@ std::string ParentOf(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-std::string LeafOf(const std::string& host_path) {
-  return host_path.substr(host_path.rfind('/') + 1);
-}
-
-// "/dir/.NAME.saving-": what every scratch file of the target starts with.
-std::string ScratchPrefix(const std::string& target) {
-  const std::string parent = ParentOf(target);
-  return parent + (parent == "/" ? "." : "/.") + LeafOf(target).substr(0, kScratchStemBytes) +
-         ".saving-";
-}
-
-// Root ignores permission bits, so the owner's write bit is checked as well: a file the
-// user made read-only stays untouched whoever runs the tracker.
-bool ReadOnly(const std::string& host_path, const struct stat& info) {
-  return (info.st_mode & S_IWUSR) == 0 || access(host_path.c_str(), W_OK) != 0;
+// ".NAME.saving-": what every scratch file of the target starts with.
+std::string ScratchPrefix(const std::string& leaf) {
+  return "." + leaf.substr(0, kScratchStemBytes) + ".saving-";
 }
 
 // The process number in a scratch file's name ("1234-5" after the prefix), 0 when the
@@ -57,12 +44,22 @@ pid_t OwnerOf(const std::string& suffix) {
   return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// The kernel's rule for links in shared folders (fs.protected_symlinks): in a sticky
+// folder that anyone may write, a link is followed only by its owner or the folder's.
+// The write path resolves links itself, so it applies the rule itself.
+bool LinkMayBeFollowed(const std::string& link, const struct stat& link_info) {
+  struct stat folder {};
+  if (stat(ParentOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link_info.st_uid == geteuid() || link_info.st_uid == folder.st_uid;
+}
+
 class ScratchWriter : public FileWriter {
  public:
-  ScratchWriter(std::string target, uint64_t serial)
-      : target_(std::move(target)), serial_(serial) {}
+  ScratchWriter(FileDescriptor folder, std::string leaf, uint64_t serial, LinkAtTarget link)
+      : folder_(std::move(folder)), leaf_(std::move(leaf)), serial_(serial), link_(link) {}
   ~ScratchWriter() override {
-    if (!scratch_.empty() && !committed_) unlink(scratch_.c_str());
+    if (!scratch_.empty() && !committed_) unlinkat(folder_.get(), scratch_.c_str(), 0);
   }
 
   ErrorNumber Write(const uint8_t* data, size_t size) override {
@@ -82,18 +79,24 @@ class ScratchWriter : public FileWriter {
     if (failure_ != 0 || committed_) return failure_;
     if (const ErrorNumber error = Open()) return Fail(error);
     struct stat target {};
-    if (stat(target_.c_str(), &target) == 0) {
-      if (ReadOnly(target_, target)) return Fail(kPermissionDenied);
+    if (fstatat(folder_.get(), leaf_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(target.st_mode) && link_ == LinkAtTarget::kRefuse) return Fail(kLinkRefused);
+      if (S_ISDIR(target.st_mode)) return Fail(kPathFileAccessError);
+      // Root ignores permission bits, so the owner's write bit is checked as well: a
+      // file the user made read-only stays untouched whoever runs the tracker.
+      const bool read_only = (target.st_mode & S_IWUSR) == 0 ||
+                             faccessat(folder_.get(), leaf_.c_str(), W_OK, 0) != 0;
+      if (!S_ISLNK(target.st_mode) && read_only) return Fail(kPermissionDenied);
       // The replacement keeps the old file's permissions.
-      fchmod(fd_.get(), target.st_mode & 07777);
+      if (S_ISREG(target.st_mode)) fchmod(fd_.get(), target.st_mode & 07777);
     }
     if (fsync(fd_.get()) != 0) return Fail(ErrorNumberOf(errno));
     if (close(fd_.release()) != 0) return Fail(ErrorNumberOf(errno));
-    if (rename(scratch_.c_str(), target_.c_str()) != 0) return Fail(ErrorNumberOf(errno));
+    if (renameat(folder_.get(), scratch_.c_str(), folder_.get(), leaf_.c_str()) != 0)
+      return Fail(ErrorNumberOf(errno));
     committed_ = true;
     // The new name itself reaches the disk with the directory.
-    FileDescriptor directory(open(ParentOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) fsync(directory.get());
+    fsync(folder_.get());
     return kNoError;
   }
 
@@ -102,11 +105,12 @@ class ScratchWriter : public FileWriter {
   // what killed saves of the same target left.
   ErrorNumber Open() {
     if (fd_.get() >= 0) return kNoError;
-    RemoveStaleScratchFiles(target_);
-    const std::string stem = ScratchPrefix(target_) + std::to_string(getpid()) + "-";
+    RemoveStaleScratchFiles(folder_.get(), leaf_);
+    const std::string stem = ScratchPrefix(leaf_) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
       const std::string scratch = stem + std::to_string(serial_ + attempt * 1000003ull);
-      const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int fd = openat(folder_.get(), scratch.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         fd_.Reset(fd);
         scratch_ = scratch;
@@ -121,15 +125,17 @@ class ScratchWriter : public FileWriter {
   ErrorNumber Fail(ErrorNumber error) {
     failure_ = error;
     fd_.Reset(-1);
-    if (!scratch_.empty()) unlink(scratch_.c_str());
+    if (!scratch_.empty()) unlinkat(folder_.get(), scratch_.c_str(), 0);
     scratch_.clear();
     return error;
   }
 
+  FileDescriptor folder_;
   FileDescriptor fd_;
-  std::string target_;
+  std::string leaf_;
   std::string scratch_;  // empty until made
   uint64_t serial_;
+  LinkAtTarget link_;
   ErrorNumber failure_ = kNoError;
   bool committed_ = false;
 };
@@ -141,6 +147,7 @@ ErrorNumber ResolveWriteTarget(const std::string& host_path, std::string& target
   for (int hop = 0; hop < kMostLinks; ++hop) {
     struct stat info {};
     if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return kNoError;
+    if (!LinkMayBeFollowed(target, info)) return kLinkRefused;
     char named[PATH_MAX];
     const ssize_t length = readlink(target.c_str(), named, sizeof named - 1);
     if (length <= 0) return ErrorNumberOf(length < 0 ? errno : ENOENT);
@@ -151,24 +158,28 @@ ErrorNumber ResolveWriteTarget(const std::string& host_path, std::string& target
   return kPathFileAccessError;
 }
 
-std::unique_ptr<FileWriter> MakeScratchWriter(const std::string& target, uint64_t serial) {
-  return std::make_unique<ScratchWriter>(target, serial);
+std::unique_ptr<FileWriter> MakeScratchWriter(FileDescriptor folder, std::string leaf,
+                                              uint64_t serial, LinkAtTarget link) {
+  return std::make_unique<ScratchWriter>(std::move(folder), std::move(leaf), serial, link);
 }
 
-void RemoveStaleScratchFiles(const std::string& target) {
-  const std::string prefix = ScratchPrefix(target);
-  const std::string directory = ParentOf(target);
-  const std::string leaf_prefix = LeafOf(prefix);
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return;
+void RemoveStaleScratchFiles(int folder, const std::string& leaf) {
+  const std::string prefix = ScratchPrefix(leaf);
+  // A listing of its own: closedir closes the descriptor it is given.
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return;
+  }
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, leaf_prefix.size(), leaf_prefix) != 0) continue;
-    const pid_t owner = OwnerOf(name.substr(leaf_prefix.size()));
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const pid_t owner = OwnerOf(name.substr(prefix.size()));
     // Only a process number that no longer runs proves the save is over.
     if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    const std::string path = (directory == "/" ? std::string() : directory) + "/" + name;
-    unlink(path.c_str());
+    unlinkat(folder, name.c_str(), 0);
   }
   closedir(dir);
 }

@@ -13,6 +13,16 @@ constexpr int kFrameInsideWidth = 38;
 
 }  // namespace
 
+std::string LoadFailureMessage(platform::FileSystem& files, const std::string& name,
+                               platform::ErrorNumber error) {
+  if (error == platform::kPathFileAccessError) {
+    const platform::FileKind kind = files.Status(name).kind;
+    if (kind != platform::FileKind::kPlain && kind != platform::FileKind::kNone)
+      return std::string("Error loading. It is ") + platform::FileKindWords(kind) + "!?";
+  }
+  return std::string(kLoadFailure);
+}
+
 void DrawMessage(Tracker& tracker, int column, int foreground, std::string_view text) {
   screen::CopyPage(tracker, 0, screen::kMessageSavePage);
   screen::DrawFrame(tracker);

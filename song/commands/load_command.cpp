@@ -68,8 +68,13 @@ int RunConverter(Tracker& tracker, const std::string& name) {
 void LoadChosenFile(Tracker& tracker, const std::string& name) {
   platform::FileSystem* files = tracker.platform.files;
   std::vector<uint8_t> contents;
-  if (files == nullptr || files->ReadFile(name, song::kLongestSongFileBytes, contents) != 0) {
+  if (files == nullptr) {
     ShowFileMessage(tracker, kLoadFailure);
+    return;
+  }
+  if (const platform::ErrorNumber error =
+          files->ReadFile(name, song::kLongestSongFileBytes, contents)) {
+    ShowFileMessage(tracker, LoadFailureMessage(*files, name, error));
     return;
   }
   const bool imported = song::HasDfmSignature(contents);

@@ -435,9 +435,23 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {BlockKey, BlockAction},
 };
 
+// The keys a terminal can deliver for insert and delete in all nine channels, read as
+// the keys they stand for. Terminals keep Shift+Ins for pasting and send Shift+0 and
+// Shift+. as ")" and ">", the characters those keys type: ")" and ">" act as the
+// keypad's Shift+0 and Shift+., Ctrl+Ins and Alt+Ins as Shift+Ins.
+KeyPress WithAllChannelsAliases(const std::string& key, bool shift) {
+  static const std::string kZero = "0";
+  static const std::string kPoint = ".";
+  static const std::string kIns = platform::ExtendedKey(kScanIns);
+  if (IsCharacterKey(key, ')')) return {kZero, true};
+  if (IsCharacterKey(key, '>')) return {kPoint, true};
+  if (IsExtendedKey(key, kScanCtrlIns) || IsExtendedKey(key, kScanAltIns)) return {kIns, true};
+  return {key, shift};
+}
+
 // Any other key may still be F5 or F8.
 Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_for) {
-  const KeyPress press{key, shift};
+  const KeyPress press = WithAllChannelsAliases(key, shift);
   for (const KeyBinding& binding : kPatternModeKeys)
     if (binding.matches(tracker, press)) return binding.act(tracker, press, leave_for);
   screen::PlayOrStopKey(tracker, key);

@@ -45,6 +45,7 @@ constexpr HelpLine kPatternKeys[] = {
     {"PgUp, PgDn", "top half, bottom half of the pattern"},
     {"Ins, Del", "insert, delete a row in this channel"},
     {"Shift+Ins, Shift+Del", "the same in all nine channels (or Shift+0, Shift+.)"},
+    {"), >, Ctrl/Alt+Ins", "the same, for terminals that keep Shift+Ins"},
     {"Ctrl+Z, Ctrl+Y", "undo, redo"},
     {"Shift+arrows/PgUp/PgDn", "mark a block; Alt+L: channel, again: all; Alt+U: none"},
     {"Alt+C, Alt+X, Alt+V", "copy, cut the block; paste it at the cursor"},

@@ -76,5 +76,10 @@ class WavData : public SampleSink {
 // there: a missing directory, a directory of that name, no permission.
 std::unique_ptr<OutputFile> OpenOutputFile(platform::FileSystem& files, const std::string& path,
                                            std::ostream& err);
+// The same for `name`, a name the program made up, inside `folder`: a link called
+// `name` there is refused, never followed.
+std::unique_ptr<OutputFile> OpenOutputFileInFolder(platform::FileSystem& files,
+                                                   const std::string& folder,
+                                                   const std::string& name, std::ostream& err);
 
 }  // namespace wavelorn::sound
