@@ -132,8 +132,8 @@ void RunRenderCommand(benchmark::State& state, const BusySongFolder& folder, dou
 void BM_RenderCommandTenMinutes(benchmark::State& state) {
   const BusySongFolder folder;
   RunRenderCommand(state, folder, 600,
-                             {"-o", folder.File("busy.wav"), "--vgm", folder.File("busy.vgm"),
-                              "--dro", folder.File("busy.dro")});
+                   {"-o", folder.File("busy.wav"), "--vgm", folder.File("busy.vgm"), "--dro",
+                    folder.File("busy.dro")});
 }
 BENCHMARK(BM_RenderCommandTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

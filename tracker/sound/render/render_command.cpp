@@ -116,8 +116,7 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
 // Every output against the song and every other, the stems one by one, before anything
 // is written.
 bool OutputsAreDistinct(platform::HostFileSystem& files, const song::Song& song,
-                        const RenderPlan& plan, const RenderArguments& parsed,
-                        std::ostream& err) {
+                        const RenderPlan& plan, const RenderArguments& parsed, std::ostream& err) {
   std::vector<RenderName> names;
   if (!parsed.wav_path.empty()) names.push_back({"-o", parsed.wav_path});
   if (!parsed.vgm_path.empty()) names.push_back({"--vgm", parsed.vgm_path});
@@ -344,15 +343,13 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
                              .gain_db = parsed->gain_db,
                              .normalize = parsed->normalize};
     finish = PlanWavFinish(*song, plan, options.chip, parsed->rate_hz,
-                           WavFrames(options, plan, parsed->rate_hz), request,
-                           progress.Reporter());
+                           WavFrames(options, plan, parsed->rate_hz), request, progress.Reporter());
     progress.Done();
   }
   if (!parsed->stems_directory.empty()) {
-    const auto stems =
-        WriteStems(files, *song, options.chip, plan, finish,
-                   {parsed->stems_directory, parsed->rate_hz, parsed->all_stems}, err,
-                   progress.Reporter());
+    const auto stems = WriteStems(files, *song, options.chip, plan, finish,
+                                  {parsed->stems_directory, parsed->rate_hz, parsed->all_stems},
+                                  err, progress.Reporter());
     progress.Done();
     if (!stems) return 1;
     for (const WrittenWav& wav : stems->files) SayWav(out, wav, finish);
