@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "tracker/patterns/blocks.h"
 #include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/patterns/play_and_follow.h"
@@ -378,6 +379,24 @@ struct KeyBinding {
   Next (*act)(Tracker& tracker, const KeyPress& press, int& leave_for);
 };
 
+Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_for);
+
+// Shift with a move key: the move the key makes alone, with the block mark behind it.
+bool MarkingMove(const Tracker&, const KeyPress& press) {
+  return IsMarkingMove(press.key, press.shift);
+}
+Next MoveMarking(Tracker& tracker, const KeyPress& press, int& leave_for) {
+  StartMarking(tracker);
+  const Next next = ActOnKey(tracker, press.key, false, leave_for);
+  StretchMark(tracker);
+  return next;
+}
+bool BlockKey(const Tracker&, const KeyPress& press) { return IsBlockKey(press.key); }
+Next BlockAction(Tracker& tracker, const KeyPress& press, int&) {
+  ActOnBlockKey(tracker, press.key);
+  return Next::kPass;
+}
+
 // The keys of the pattern mode, tried in this order; the first that matches acts.
 // Shift+I and Shift+P come before the note keys I and P, and Shift+0 and Shift+. (the
 // keypad's Ins and Del with Shift held) insert and delete rows before they could enter
@@ -389,6 +408,7 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {Character<'*'>, OctaveUp},
     {Character<'/'>, OctaveDown},
     {Character<kEscKey>, Close},
+    {MarkingMove, MoveMarking},
     {Extended<kScanHome>, ToFirstRow},
     {Extended<kScanEnd>, ToLastRow},
     {Extended<kScanUp>, RowUp},
@@ -412,6 +432,7 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {Extended<kScanF7>, PlaySongHere},
     {FollowKey, SwitchFollow},
     {HelpKey, ShowPatternHelp},
+    {BlockKey, BlockAction},
 };
 
 // The keys a terminal can deliver for insert and delete in all nine channels, read as
