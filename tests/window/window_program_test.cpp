@@ -257,6 +257,11 @@ TEST_F(WindowProgram, NoteKeysArePhysicalKeysOnAFrenchLayout) {
   Keys({"a", "eacute", "z"});
   for (const char* key : {"Q", "2", "W"}) mirror.Add(key);
   ExpectShows(mirror.Screen());
+  // Shortcuts follow the letters the layout types, as in a terminal: Ctrl with the key
+  // labelled Z (QWERTY's W) undoes the last note.
+  Keys({"ctrl+z"});
+  mirror.Add(Ctrl('Z'));
+  ExpectShows(mirror.Screen());
 }
 
 TEST_F(WindowProgram, NamesFollowTheLayoutWhileNotesStayPhysical) {
