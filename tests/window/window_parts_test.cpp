@@ -376,10 +376,18 @@ TEST(WindowFrame, UpdatingTheChangedCellsGivesTheWholeFrame) {
   for (const Step& step : steps) {
     step.change(screen);
     const FrameContents now = CaptureFrame(screen, 8);
-    UpdateTextFrame(before, before_phase, now, step.phase, Font(50), updated);
+    const FrameRect drawn = UpdateTextFrame(before, before_phase, now, step.phase, Font(50), updated);
     std::vector<uint32_t> whole;
     DrawTextFrame(screen, Font(50), step.phase, whole);
     EXPECT_TRUE(updated == whole) << step.what;
+    // The window sends only what was drawn: for the cursor's blink, its one cell
+    // (row 49, column 79).
+    if (std::string(step.what) == "cursor blinks off") {
+      EXPECT_EQ(drawn, (FrameRect{78 * 8, 48 * 8, 78 * 8 + 7, 48 * 8 + 7}));
+    }
+    if (std::string(step.what) == "nothing") {
+      EXPECT_TRUE(drawn.empty());
+    }
     before = now;
     before_phase = step.phase;
   }
