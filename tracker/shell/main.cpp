@@ -1,6 +1,7 @@
 // The wavelorn program: the tracker in its window or the terminal, or one of its
 // command-line tools.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,9 +34,10 @@ using namespace wavelorn;
 constexpr const char* kUsage =
     "usage: wavelorn [SONG] [--window | --tui] [--all-waveforms] [--audio-latency MS]\n"
     "                [--colours MODE] [--midi PORT | --midi list]\n"
-    "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
-    "OUT.dro]\n"
-    "                       [--stems DIR] [--all-waveforms]\n"
+    "       wavelorn --help | --version\n"
+    "       wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ] [--vgm OUT.vgm]\n"
+    "                       [--dro OUT.dro] [--stems DIR [--all-stems]] [--all-waveforms]\n"
+    "                       [--no-tail] [--gain DB | --normalize]   (render --help)\n"
     "       wavelorn bank list [FILE ...] | import FILE ... | export DIR|FILE.ibk  (bank --help)\n"
     "\n"
     "  SONG             an HSC or DFM song to open at start, as F9 would load it; the\n"
@@ -222,8 +224,27 @@ int RunInteractive(const InteractiveOptions& options) {
   return exit_code;
 }
 
+// Help, then the version, wherever they stand on the line, are answered before any other
+// argument or the environment is looked at, so that a bad value beside them cannot hide
+// them.
+bool Given(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {
+  return std::find_first_of(args.begin(), args.end(), names.begin(), names.end()) != args.end();
+}
+
+std::optional<int> HelpOrVersion(const std::vector<std::string>& args) {
+  if (Given(args, {"--help", "-h"})) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (Given(args, {"--version"})) {
+    std::cout << "wavelorn " WAVELORN_VERSION "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
 // The options of an interactive run from the environment, then the command line: the
-// exit code when the run is to end here (a bad value, --help, --midi list).
+// exit code when the run is to end here (a bad value, --midi list).
 std::optional<int> ReadOptions(const std::vector<std::string>& args, InteractiveOptions& options) {
   platform::audio::LiveSoundOptions& sound = options.sound;
   sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
@@ -270,9 +291,6 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
       sound.waveforms_always_enabled = true;
     } else if (arg == "--audio-latency") {
       if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       std::cerr << "wavelorn: unknown option " << arg << "\n" << kUsage;
       return 2;
@@ -291,8 +309,12 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Every name without a drive is looked up in the current directory: with none that
-  // can be named, nothing is read or written anywhere else instead.
-  if (const std::string problem = platform::CurrentDirectoryProblem(); !problem.empty()) {
+  // can be named, nothing is read or written anywhere else instead. Help and the version
+  // read and write nothing, and are answered wherever the program runs.
+  if (const std::string problem = Given(args, {"--help", "-h", "--version"})
+                                      ? std::string()
+                                      : platform::CurrentDirectoryProblem();
+      !problem.empty()) {
     std::cerr << "wavelorn: " << problem << '\n';
     return 1;
   }
@@ -304,6 +326,7 @@ int main(int argc, char** argv) {
     return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
                                      std::cout, std::cerr);
   }
+  if (const std::optional<int> exit_code = HelpOrVersion(args)) return *exit_code;
   InteractiveOptions options;
   if (const std::optional<int> exit_code = ReadOptions(args, options)) return *exit_code;
   return RunInteractive(options);
