@@ -93,14 +93,13 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string* path = arg == "-o"       ? &parsed.wav_path
-                        : arg == "--vgm"  ? &parsed.vgm_path
-                        : arg == "--dro"  ? &parsed.dro_path
+    std::string* path = arg == "-o"        ? &parsed.wav_path
+                        : arg == "--vgm"   ? &parsed.vgm_path
+                        : arg == "--dro"   ? &parsed.dro_path
                         : arg == "--stems" ? &parsed.stems_directory
-                                          : nullptr;
+                                           : nullptr;
     const bool has_value = i + 1 < args.size();
-    if ((path != nullptr || arg == "--seconds" || arg == "--rate" || arg == "--gain") &&
-        !has_value)
+    if ((path != nullptr || arg == "--seconds" || arg == "--rate" || arg == "--gain") && !has_value)
       return fail(arg + " needs a value");
     if (path != nullptr) {
       // An option in its place is a value forgotten, not a file to create.
@@ -144,8 +143,8 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
                       !parsed.dro_path.empty() || !parsed.stems_directory.empty();
   if (parsed.song_path.empty() || !output) {
     err << "wavelorn render: "
-        << (parsed.song_path.empty() ? "SONG is missing" : "-o OUT.wav is missing")
-        << '\n' << kRenderUsageLine;
+        << (parsed.song_path.empty() ? "SONG is missing" : "-o OUT.wav is missing") << '\n'
+        << kRenderUsageLine;
     return std::nullopt;
   }
   if (const char* conflict = Conflict(parsed)) {
