@@ -10,6 +10,7 @@
 #include "platform/memory_writer.h"
 #include "song/hsc_file.h"
 #include "song/song.h"
+#include "tests/support/case_names.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace wavelorn::testing {
@@ -121,10 +122,7 @@ TEST_P(BlocksInTerminal, APhraseCopiedIntoAnotherPatternAndTransposed) {
 INSTANTIATE_TEST_SUITE_P(Terminals, BlocksInTerminal,
                          ::testing::Values("xterm-256color", "screen", "linux"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
+                           return CaseIdentifier(param.param);
                          });
 
 }  // namespace
