@@ -20,6 +20,7 @@
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_restore.h"
+#include "platform/terminal/tmux_escape_time.h"
 #include "platform/text_screen.h"
 
 namespace wavelorn::platform {
@@ -121,6 +122,7 @@ struct TerminalFrontEnd::State {
   std::unique_ptr<KeySequenceDecoder> decoder;
   std::deque<DecodedKey> keys;
   int extra_wake_fd = -1;  // a MIDI keyboard's, say: its input ends a sleep too
+  std::string escape_time_note;  // said after the program's last lines, once
   std::optional<SteadyClock::time_point> pending_since;  // an Esc waits to be told apart
   uint8_t shift_flags = 0;
   KeyMode key_mode = KeyMode::kText;
@@ -178,6 +180,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(TextScreen& screen, std
     return nullptr;
   }
   state->caps = std::move(*caps);
+  state->escape_time_note = EscapeTimeNote(TmuxEscapeTime_ms());
   state->colour_kind = ChooseColours(options, state->caps);
   state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   state->painter = std::make_unique<ScreenPainter>(state->caps, state->colour_kind, state->utf8);
@@ -212,8 +215,9 @@ void TerminalFrontEnd::Shutdown(std::string_view extra_line) {
   tcsetattr(s.options.output_fd, TCSADRAIN, &s.original_modes);
 
   std::string text = FarewellText(s.screen, s.utf8);
-  if (!extra_line.empty()) {
-    text += extra_line;
+  for (const std::string_view line : {extra_line, std::string_view(s.escape_time_note)}) {
+    if (line.empty()) continue;
+    text += line;
     if (text.back() != '\n') text += '\n';
   }
   Send(text);
