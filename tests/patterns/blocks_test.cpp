@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/patterns/editor_script.h"
+#include "tests/support/case_names.h"
 #include "tests/support/song_cells.h"
 
 namespace wavelorn::testing {
@@ -271,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TransposeCase{"B-7 an octave up", kOctaveUp, 84, 96},
                       TransposeCase{"C-8 an octave up stays", kOctaveUp, 85, 85},
                       TransposeCase{"C-2 an octave down", kOctaveDown, 13, 1},
-                      TransposeCase{"B-1 an octave down stays", kOctaveDown, 12, 12}));
+                      TransposeCase{"B-1 an octave down stays", kOctaveDown, 12, 12}),
+    CaseName());
 
 TEST_F(Blocks, WithoutAMarkTransposeTakesTheChannelFromTheCursorDown) {
   s.keys().Then([&] {

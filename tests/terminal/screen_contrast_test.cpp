@@ -127,6 +127,13 @@ constexpr UsedPair kUsedPairs[] = {
     {15, 1, "the title bar's notice"},
     {15, 2, "frames and text on the main background"},
     {15, 4, "the order column's box, the questions' frames"},
+    // A marked block in the pattern editor: the cells' own colours on 6.
+    {7, 6, "a marked block's notes and empty cells"},
+    {10, 6, "a marked block's instrument changes"},
+    {12, 6, "a marked block's pauses"},
+    {13, 6, "a marked block's volumes"},
+    {14, 6, "a marked block's slide marks and tempos"},
+    {15, 6, "a marked block's slide digits and skips"},
 };
 
 // Regression: colour 4 came out green on 8 and 16 colours, with the quit and error

@@ -102,6 +102,7 @@ constexpr HelpLine kInstrumentsKeys[] = {
     {"Alt+L", "load it from the library"},
     {"Alt+S", "save it in the library"},
     {"Alt+R", "empty it"},
+    {"Alt+I", "take a sound from an SBI, IBK, OP2, OPLI or WOPL file"},
     {"F5, F8", "play the song from its start, stop"},
     {"F1, F2, F4, F9", "sequence, pattern editor, library, load"},
     {"Esc", "back to the main menu"},
