@@ -51,6 +51,8 @@ class BoardDriver {
 std::unique_ptr<BoardDriver> MakePairDriver(std::unique_ptr<ByteLine> line);
 std::unique_ptr<BoardDriver> MakeThreeByteDriver(std::unique_ptr<ByteLine> line);
 std::unique_ptr<BoardDriver> MakeRetroWaveDriver(std::unique_ptr<ByteLine> line);
+// The driver of a protocol that runs on a byte line (all but lpt).
+std::unique_ptr<BoardDriver> MakeSerialDriver(BoardProtocol protocol, std::unique_ptr<ByteLine> line);
 std::unique_ptr<BoardDriver> MakeParallelDriver(std::unique_ptr<ParallelLines> lines,
                                                 Pacer& pacer);
 

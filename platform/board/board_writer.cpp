@@ -145,7 +145,7 @@ bool BoardWriter::WaitUntil(std::optional<int64_t> when_ns) {
   }
   const int ready = ppoll(watch, watch[1].fd >= 0 ? 2 : 1, when_ns ? &timeout : nullptr, nullptr);
   if (ready > 0 && (watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    Lose("the device hung up");
+    Lose("the device went away");
     return false;
   }
   if (ready > 0 && (watch[0].revents & POLLIN)) {

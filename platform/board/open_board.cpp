@@ -16,15 +16,8 @@ std::variant<std::unique_ptr<BoardDriver>, std::string> OpenBoard(const BoardDev
   }
   auto opened = SerialLine::Open(device.path);
   if (auto* reason = std::get_if<std::string>(&opened)) return std::move(*reason);
-  auto line = std::move(std::get<std::unique_ptr<SerialLine>>(opened));
-  switch (device.protocol) {
-    case BoardProtocol::kSerialThreeByte:
-      return MakeThreeByteDriver(std::move(line));
-    case BoardProtocol::kRetroWave:
-      return MakeRetroWaveDriver(std::move(line));
-    default:
-      return MakePairDriver(std::move(line));
-  }
+  return MakeSerialDriver(device.protocol,
+                          std::move(std::get<std::unique_ptr<SerialLine>>(opened)));
 }
 
 }  // namespace wavelorn::platform::board

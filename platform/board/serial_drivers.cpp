@@ -197,5 +197,16 @@ std::unique_ptr<BoardDriver> MakeThreeByteDriver(std::unique_ptr<ByteLine> line)
 std::unique_ptr<BoardDriver> MakeRetroWaveDriver(std::unique_ptr<ByteLine> line) {
   return std::make_unique<RetroWaveDriver>(std::move(line));
 }
+std::unique_ptr<BoardDriver> MakeSerialDriver(BoardProtocol protocol,
+                                              std::unique_ptr<ByteLine> line) {
+  switch (protocol) {
+    case BoardProtocol::kSerialThreeByte:
+      return MakeThreeByteDriver(std::move(line));
+    case BoardProtocol::kRetroWave:
+      return MakeRetroWaveDriver(std::move(line));
+    default:
+      return MakePairDriver(std::move(line));
+  }
+}
 
 }  // namespace wavelorn::platform::board

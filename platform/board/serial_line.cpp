@@ -75,8 +75,8 @@ LineResult SerialLine::WriteAll(std::span<const uint8_t> bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       const int error_number = errno;
-      return {DeviceGone(error_number) ? LineResult::kGone : LineResult::kError, sent,
-              std::string("write error: ") + std::strerror(error_number)};
+      if (DeviceGone(error_number)) return {LineResult::kGone, sent, "the device went away"};
+      return {LineResult::kError, sent, std::string("write error: ") + std::strerror(error_number)};
     }
     const int64_t waited_ms = MonotonicMs() - progress_ms;
     if (waited_ms >= kStallLimitMs)
@@ -85,7 +85,7 @@ LineResult SerialLine::WriteAll(std::span<const uint8_t> bytes) {
     pollfd watch{fd_.get(), POLLOUT, 0};
     const int ready = poll(&watch, 1, static_cast<int>(kStallLimitMs - waited_ms));
     if (ready > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)))
-      return {LineResult::kGone, sent, "the device hung up"};
+      return {LineResult::kGone, sent, "the device went away"};
   }
   return {LineResult::kDone, sent, {}};
 }
