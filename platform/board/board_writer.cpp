@@ -137,6 +137,8 @@ bool BoardWriter::WaitUntil(std::optional<int64_t> when_ns) {
   const int hangup_fd = lost_.load() ? -1 : driver_->hangup_fd();
   pollfd watch[2] = {{wake_read_.get(), POLLIN, 0}, {hangup_fd, 0, 0}};
   timespec timeout{};
+  // Without a wake-up pipe (none could be made) the thread looks again now and then.
+  if (!when_ns && wake_read_.get() < 0) when_ns = pacer_.NowNs() + 50'000'000;
   if (when_ns) {
     const int64_t left_ns = *when_ns - pacer_.NowNs();
     if (left_ns <= 0) return true;

@@ -77,9 +77,9 @@ bool SerialTwin::WaitForWrites(size_t count) const {
 }
 
 void SerialTwin::Unplug() {
-  const std::lock_guard lock(mutex_);
-  close(master_);
-  master_ = -1;
+  // The reader closes it, so that it never polls a descriptor number reused meanwhile.
+  unplug_ = true;
+  while (unplug_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::vector<int16_t> SerialTwin::Render(size_t count) {
@@ -91,11 +91,12 @@ std::vector<int16_t> SerialTwin::Render(size_t count) {
 
 void SerialTwin::Read() {
   while (!stop_) {
-    int fd = -1;
-    {
-      const std::lock_guard lock(mutex_);
-      fd = master_;
+    if (unplug_) {
+      if (master_ >= 0) close(master_);
+      master_ = -1;
+      unplug_ = false;
     }
+    const int fd = master_;
     if (fd < 0 || stalled_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;

@@ -62,11 +62,12 @@ class SerialTwin {
   void Took(const platform::board::BoardWrite& write, int64_t now_ns);
 
   platform::board::BoardProtocol protocol_;
-  int master_ = -1;
+  int master_ = -1;  // the reader's
   int slave_ = -1;  // held open so the pty lives while the driver reopens it
   std::string path_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> stalled_{false};
+  std::atomic<bool> unplug_{false};
   std::atomic<size_t> drop_index_{SIZE_MAX};
   size_t received_ = 0;
 

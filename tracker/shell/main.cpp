@@ -61,10 +61,11 @@ constexpr const char* kUsage =
     "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
     "                   its name); without it, from every MIDI keyboard there is\n"
     "  --midi list      list the MIDI ports\n"
-    "  --opl DEVICE     play on a real OPL2/OPL3 board: serial:PATH (OPL2 Audio Board),\n"
-    "                   serial-3byte:PATH (OPL3 Duo), lpt:PATH (OPL2LPT/OPL3LPT through\n"
-    "                   ppdev), retrowave:PATH; emulator is the default (also:\n"
-    "                   WAVELORN_OPL=DEVICE). opl-test DEVICE plays a scale on one\n"
+    "  --opl DEVICE     play on a real OPL2/OPL3 board instead of the emulator:\n"
+    "                   serial:PATH (OPL2 Audio Board), serial-3byte:PATH (OPL3 Duo),\n"
+    "                   lpt:PATH (OPL2LPT/OPL3LPT), retrowave:PATH, or emulator, the\n"
+    "                   default (also: WAVELORN_OPL=DEVICE); opl-test DEVICE plays a\n"
+    "                   scale on a board and prints what it sent\n"
     "  --opl-monitor    with a board, hear the emulator as well\n";
 
 // On the status line while the tracker runs without sound; the full reason waits for
