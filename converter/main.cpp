@@ -30,8 +30,8 @@ constexpr int kBadOption = 2;
 constexpr const char* kUsage =
     "usage: dfmconv --help | --version\n"
     "\n"
-    "Converts a DFM song into WAVELORN.HSC in the current directory, for Wavelorn, which\n"
-    "starts it when it loads a DFM song. Started by hand it refuses to work.\n";
+    "Converts a DFM song into WAVELORN.HSC in the current directory, for Wavelorn,\n"
+    "which starts it when it loads a DFM song. Started by hand it refuses to work.\n";
 
 // Help and the version are answered first, wherever they stand; any other option is
 // refused, also in the place of the file's name after the tracker's marker, where no

@@ -191,8 +191,7 @@ TEST(Stems, RenderWritesTheMixAndOneFilePerVoiceThatSounds) {
     const std::string said = out.str();
     EXPECT_EQ(said.rfind(stems + "/mix.wav: 0:", 0), 0u) << said;
     EXPECT_NE(said.find(stems + "/channel-2.wav: 0:"), std::string::npos) << said;
-    EXPECT_EQ(said.find(stems + "/channel-4.wav: 0:") != std::string::npos, !c.says_silent)
-        << said;
+    EXPECT_EQ(said.find(stems + "/channel-4.wav: 0:") != std::string::npos, !c.says_silent) << said;
     const std::string silent = stems +
                                ": silent, not written: channel-4.wav channel-5.wav channel-6.wav "
                                "channel-7.wav channel-8.wav channel-9.wav\n";
@@ -261,8 +260,8 @@ TEST(Stems, TheMixIsThePlainWavTailAndGainIncluded) {
   EXPECT_EQ(dir.Read("stems/mix.wav"), dir.Read("plain.wav"));
   const auto size = std::filesystem::file_size(dir.File("plain.wav"));
   const auto once_through = sound::PlanRender(*song, {}).once_through_samples;
-  EXPECT_EQ(size, 44 + 2 * sound::FramesOfChipSamples(
-                               once_through + sound::ChipSamplesFor(3.0), 48000))
+  EXPECT_EQ(size,
+            44 + 2 * sound::FramesOfChipSamples(once_through + sound::ChipSamplesFor(3.0), 48000))
       << "the held note rings for the whole 3 s";
   for (const char* name : {"channel-1.wav", "channel-2.wav", "channel-3.wav"})
     EXPECT_EQ(std::filesystem::file_size(dir.File("stems/") + name), size) << name;

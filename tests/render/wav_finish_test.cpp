@@ -2,6 +2,8 @@
 // song that stops on a held note, the fade of the last 5 ms, --gain and --normalize, the
 // line each file gets; and the VGM and DRO, which none of it touches.
 
+#include "tracker/sound/render/wav_finish.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "tests/support/song_cells.h"
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/render_command.h"
-#include "tracker/sound/render/wav_finish.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -23,8 +24,8 @@ constexpr size_t kFadeFrames = 240;  // 5 ms at 48000 Hz
 // `release_rate` (0: never) once keyed off.
 std::unique_ptr<song::Song> HeldNoteSong(int release_rate) {
   auto song = std::make_unique<song::Song>();
-  song->InstrumentTable[0] = {0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0,
-                              static_cast<uint8_t>(release_rate), 0x0F, 0x01, 0, 0, 0};
+  song->InstrumentTable[0] = {
+      0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0, static_cast<uint8_t>(release_rate), 0x0F, 0x01, 0, 0, 0};
   song->OrderList[0] = 0;
   song->OrderList[1] = song::kEndOfSequence;
   SetCell(*song, 0, 0, 0, 37);
@@ -118,6 +119,48 @@ TEST(RenderTail, AHeldNoteRingsOutAfterTheSongUntilSilentOrThreeSeconds) {
   }
 }
 
+// The release keys off every voice: a melody channel by its key-on bit, the drums of
+// rhythm mode by the rhythm register.
+TEST(RenderTail, TheReleaseKeysOffMelodyAndDrums) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> key_on;
+  };
+  const Case cases[] = {
+      {"a melody on channel 1", {{0xA0, 0x40}, {0xB0, 0x31}}},
+      {"a bass drum", {{0xA6, 0x40}, {0xB6, 0x09}, {0xBD, 0x30}}},
+      {"both", {{0xA0, 0x40}, {0xB0, 0x31}, {0xA6, 0x40}, {0xB6, 0x09}, {0xBD, 0x30}}},
+  };
+  constexpr uint64_t kRelease = 20000, kEnd = 30000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<sound::TimedWrite> writes;
+    // Channels 1 and 7: held at full level until keyed off, then released at once.
+    for (int op : {0x00, 0x03, 0x10, 0x13}) {
+      for (const auto& [group, value] :
+           std::vector<std::pair<int, int>>{{0x20, 0x21}, {0x40, 0x00}, {0x60, 0xF0}, {0x80, 0x0F}})
+        writes.push_back({0, static_cast<uint8_t>(group + op), static_cast<uint8_t>(value)});
+    }
+    for (const auto& [reg, value] : c.key_on)
+      writes.push_back({100, static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
+    const auto play = [&](uint64_t release) {
+      std::vector<int16_t> samples;
+      sound::MemorySamples sink(samples);
+      sound::ChipPlayer chip({}, release, kEnd, sink);
+      for (const auto& write : writes) chip.Write(write);
+      chip.Finish();
+      return samples;
+    };
+    const std::vector<int16_t> held = play(kEnd);
+    const std::vector<int16_t> released = play(kRelease);
+    ASSERT_EQ(released.size(), kEnd);
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + kRelease, released.begin()));
+    EXPECT_GT(Peak(std::vector<int16_t>(held.begin() + kRelease, held.end())), 1000);
+    EXPECT_EQ(Peak(std::vector<int16_t>(released.begin() + kRelease + 1000, released.end())), 0)
+        << "silent 20 ms after the release";
+  }
+}
+
 TEST(RenderTail, ASongThatEndsInSilenceKeepsItsLength) {
   TempDir dir;
   const auto song = EndsInSilenceSong();
@@ -127,7 +170,8 @@ TEST(RenderTail, ASongThatEndsInSilenceKeepsItsLength) {
   EXPECT_GT(Peak(plain.samples), 3000) << "the note sounds first";
   ASSERT_EQ(tailed.samples.size(), plain.samples.size()) << "no tail";
   for (size_t i = 0; i < plain.samples.size(); ++i)
-    ASSERT_EQ(tailed.samples[i], plain.samples[i]) << "frame " << i << " of " << plain.samples.size();
+    ASSERT_EQ(tailed.samples[i], plain.samples[i])
+        << "frame " << i << " of " << plain.samples.size();
 }
 
 TEST(RenderTail, SecondsStayExactWithOnlyTheirLastFiveMillisecondsFaded) {
@@ -139,8 +183,8 @@ TEST(RenderTail, SecondsStayExactWithOnlyTheirLastFiveMillisecondsFaded) {
   ASSERT_EQ(faded.samples.size(), 72000u);
   ASSERT_EQ(plain.samples.size(), 72000u);
   const size_t fade_start = 72000 - kFadeFrames;
-  EXPECT_TRUE(std::equal(plain.samples.begin(), plain.samples.begin() + fade_start,
-                         faded.samples.begin()));
+  EXPECT_TRUE(
+      std::equal(plain.samples.begin(), plain.samples.begin() + fade_start, faded.samples.begin()));
   EXPECT_GT(Peak(plain.samples, fade_start), 3000) << "the note sounds to the end";
   EXPECT_EQ(faded.samples.back(), 0);
   for (size_t i = fade_start; i < 72000; ++i) {
@@ -204,8 +248,7 @@ TEST(RenderLevel, NormalizeBringsThePeakToMinusOneDbfs) {
     const Rendered normalized = Render(dir, *c.song, "normalized", c.options);
     ASSERT_EQ(normalized.code, 0) << normalized.errors;
     EXPECT_NEAR(PeakDbfs(normalized.samples), -1.0, 0.1);
-    EXPECT_NE(normalized.said.find("peak -1.0 dBFS, gain +"), std::string::npos)
-        << normalized.said;
+    EXPECT_NE(normalized.said.find("peak -1.0 dBFS, gain +"), std::string::npos) << normalized.said;
     EXPECT_EQ(normalized.said.find("clipped"), std::string::npos);
   }
   // A song that never sounds has no peak to move.

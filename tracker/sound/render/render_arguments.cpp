@@ -38,43 +38,45 @@ const char* Conflict(const RenderArguments& parsed) {
 }  // namespace
 
 const char* const kRenderUsageLine =
-    "usage: wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ] [--vgm OUT.vgm]\n"
-    "                      [--dro OUT.dro] [--stems DIR [--all-stems]] [--all-waveforms]\n"
-    "                      [--no-tail] [--gain DB | --normalize]\n";
+    "usage: wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ]\n"
+    "         [--vgm OUT.vgm] [--dro OUT.dro] [--stems DIR [--all-stems]]\n"
+    "         [--all-waveforms] [--no-tail] [--gain DB | --normalize]\n";
 const char* const kRenderHelp =
-    "usage: wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ] [--vgm OUT.vgm]\n"
-    "                      [--dro OUT.dro] [--stems DIR [--all-stems]] [--all-waveforms]\n"
-    "                      [--no-tail] [--gain DB | --normalize]\n"
+    "usage: wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ]\n"
+    "         [--vgm OUT.vgm] [--dro OUT.dro] [--stems DIR [--all-stems]]\n"
+    "         [--all-waveforms] [--no-tail] [--gain DB | --normalize]\n"
     "       wavelorn render --help | --version\n"
     "\n"
-    "Plays an HSC or DFM song through the emulated chip into a 16-bit mono WAV file:\n"
-    "once through its sequence until it returns to its start (at most 10 minutes), then\n"
-    "every voice keyed off and left to ring out until silent (at most 3 seconds); or for\n"
-    "exactly S seconds. Either way the last 5 ms fade out.\n"
+    "Plays an HSC or DFM song through the emulated chip into a 16-bit mono WAV\n"
+    "file: once through its sequence until it returns to its start (at most 10\n"
+    "minutes), then every voice keyed off and left to ring out until silent (at\n"
+    "most 3 seconds); or for exactly S seconds. Either way the last 5 ms fade out.\n"
     "\n"
     "  -o OUT.wav     the WAV file to write\n"
-    "  --seconds S    render S seconds (above 0, at most 86400) instead of once through\n"
+    "  --seconds S    render S seconds (above 0, at most 86400), not once through\n"
     "  --rate HZ      sample rate of the WAV, 8000 to 192000 (default 48000)\n"
-    "  --vgm OUT.vgm  the run's register writes as a VGM file, looping as the tracker does\n"
+    "  --vgm OUT.vgm  the run's register writes as a VGM file, looping as the\n"
+    "                 tracker does\n"
     "  --dro OUT.dro  the run's register writes as a DOSBox raw OPL capture\n"
-    "  --stems DIR    also DIR/mix.wav and one WAV per voice that sounds, all of the same\n"
-    "                 length\n"
+    "  --stems DIR    also DIR/mix.wav and one WAV per voice that sounds, all of\n"
+    "                 the same length\n"
     "  --all-stems    with --stems, also a WAV for each voice that stays silent\n"
-    "  --no-tail      end the WAV files where the song ends (or at S seconds), with no\n"
-    "                 release and no fade\n"
+    "  --no-tail      end the WAV files where the song ends (or at S seconds),\n"
+    "                 with no release and no fade\n"
     "  --gain DB      raise or lower the WAV files by DB decibels, -40 to +40\n"
-    "  --normalize    raise or lower the WAV files so that the mix peaks at -1 dBFS (the\n"
-    "                 song is rendered twice)\n"
-    "  --all-waveforms  sound the instruments' waveforms as an OPL3 card does; without\n"
-    "                 it the chip plays them as the YM3812 does, only while its enable\n"
-    "                 bit is set, which the tracker's reset clears, so they all play\n"
-    "                 sine. With it the VGM and DRO set that bit and the VGM's notes\n"
-    "                 say so\n"
+    "  --normalize    raise or lower the WAV files so that the mix peaks at\n"
+    "                 -1 dBFS (the song is rendered twice)\n"
+    "  --all-waveforms  sound the instruments' waveforms as an OPL3 card does;\n"
+    "                 without it the chip plays them as the YM3812 does, only\n"
+    "                 while its enable bit is set, which the tracker's reset\n"
+    "                 clears, so they all play sine. With it the VGM and DRO set\n"
+    "                 that bit and the VGM's notes say so\n"
     "\n"
-    "At least one of -o, --vgm, --dro and --stems. The VGM and the DRO stay exact: they\n"
-    "hold the song's register writes as the tracker makes them, with no tail, no fade\n"
-    "and no gain. Each file written is listed with its length, and each WAV with its\n"
-    "peak level. A file name that starts with - is taken for an option: write ./-NAME.\n";
+    "At least one of -o, --vgm, --dro and --stems. The VGM and the DRO stay exact:\n"
+    "they hold the song's register writes as the tracker makes them, with no tail,\n"
+    "no fade and no gain. Each file written is listed with its length, and each WAV\n"
+    "with its peak level. A file name that starts with - is taken for an option:\n"
+    "write ./-NAME.\n";
 
 std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::string>& args,
                                                     std::ostream& err) {
@@ -93,14 +95,13 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string* path = arg == "-o"       ? &parsed.wav_path
-                        : arg == "--vgm"  ? &parsed.vgm_path
-                        : arg == "--dro"  ? &parsed.dro_path
+    std::string* path = arg == "-o"        ? &parsed.wav_path
+                        : arg == "--vgm"   ? &parsed.vgm_path
+                        : arg == "--dro"   ? &parsed.dro_path
                         : arg == "--stems" ? &parsed.stems_directory
-                                          : nullptr;
+                                           : nullptr;
     const bool has_value = i + 1 < args.size();
-    if ((path != nullptr || arg == "--seconds" || arg == "--rate" || arg == "--gain") &&
-        !has_value)
+    if ((path != nullptr || arg == "--seconds" || arg == "--rate" || arg == "--gain") && !has_value)
       return fail(arg + " needs a value");
     if (path != nullptr) {
       // An option in its place is a value forgotten, not a file to create.
@@ -144,8 +145,8 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
                       !parsed.dro_path.empty() || !parsed.stems_directory.empty();
   if (parsed.song_path.empty() || !output) {
     err << "wavelorn render: "
-        << (parsed.song_path.empty() ? "SONG is missing" : "-o OUT.wav is missing")
-        << '\n' << kRenderUsageLine;
+        << (parsed.song_path.empty() ? "SONG is missing" : "-o OUT.wav is missing") << '\n'
+        << kRenderUsageLine;
     return std::nullopt;
   }
   if (const char* conflict = Conflict(parsed)) {

@@ -116,8 +116,7 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
 // Every output against the song and every other, the stems one by one, before anything
 // is written.
 bool OutputsAreDistinct(platform::HostFileSystem& files, const song::Song& song,
-                        const RenderPlan& plan, const RenderArguments& parsed,
-                        std::ostream& err) {
+                        const RenderPlan& plan, const RenderArguments& parsed, std::ostream& err) {
   std::vector<RenderName> names;
   if (!parsed.wav_path.empty()) names.push_back({"-o", parsed.wav_path});
   if (!parsed.vgm_path.empty()) names.push_back({"--vgm", parsed.vgm_path});
@@ -169,8 +168,9 @@ class ProgressBar {
            << percent << "%" << std::flush;
     };
   }
+  // Ends the bar's line, when a run drew one.
   void Done() {
-    if (shown_) err_ << '\n';
+    if (shown_ && shown_percent_ != -1) err_ << '\n';
     shown_percent_ = -1;
   }
 
@@ -335,6 +335,7 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   const RenderPlan plan = PlanRender(*song, options);
   if (!OutputsAreDistinct(files, *song, plan, *parsed, err)) return 2;
 
+  ProgressBar progress(err);
   WavFinish finish;
   if (parsed->writes_wav()) {
     const WavRequest request{.tail = !parsed->no_tail && !parsed->seconds,
@@ -342,14 +343,13 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
                              .gain_db = parsed->gain_db,
                              .normalize = parsed->normalize};
     finish = PlanWavFinish(*song, plan, options.chip, parsed->rate_hz,
-                           WavFrames(options, plan, parsed->rate_hz), request);
+                           WavFrames(options, plan, parsed->rate_hz), request, progress.Reporter());
+    progress.Done();
   }
-  ProgressBar progress(err);
   if (!parsed->stems_directory.empty()) {
-    const auto stems =
-        WriteStems(files, *song, options.chip, plan, finish,
-                   {parsed->stems_directory, parsed->rate_hz, parsed->all_stems}, err,
-                   progress.Reporter());
+    const auto stems = WriteStems(files, *song, options.chip, plan, finish,
+                                  {parsed->stems_directory, parsed->rate_hz, parsed->all_stems},
+                                  err, progress.Reporter());
     progress.Done();
     if (!stems) return 1;
     for (const WrittenWav& wav : stems->files) SayWav(out, wav, finish);

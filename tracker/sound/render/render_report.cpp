@@ -41,7 +41,8 @@ void SayWav(std::ostream& out, const WrittenWav& wav, const WavFinish& finish) {
 
 void SayVgm(std::ostream& out, const std::string& path, const VgmCommands::Sizes& sizes,
             bool loops) {
-  out << path << ": " << LengthText(static_cast<double>(sizes.total_vgm_samples) / kVgmSampleRateHz);
+  out << path << ": "
+      << LengthText(static_cast<double>(sizes.total_vgm_samples) / kVgmSampleRateHz);
   if (loops)
     out << ", loops back to "
         << LengthText(static_cast<double>(sizes.loop_vgm_sample) / kVgmSampleRateHz);

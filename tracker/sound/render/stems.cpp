@@ -126,8 +126,7 @@ class StemInput : public SampleSink {
 // only on the input's, so every stem stays aligned with the mix sample for sample.
 class StemFile {
  public:
-  StemFile(std::unique_ptr<OutputFile> file, const WavFinish& finish, uint64_t frames,
-           int rate_hz)
+  StemFile(std::unique_ptr<OutputFile> file, const WavFinish& finish, uint64_t frames, int rate_hz)
       : file_(std::move(file)),
         frames_(frames),
         rate_hz_(rate_hz),
@@ -304,8 +303,8 @@ std::optional<StemsWritten> WriteStems(platform::FileSystem& files, const song::
   for (const StemVoice& voice : StemVoicesOfRun(song, plan)) {
     auto file = OpenOutputFileInFolder(files, request.directory, voice.file_name, err);
     if (!file) return std::nullopt;
-    run.Add(std::make_unique<VoiceStem>(voice, std::move(file), finish, frames, request.rate_hz,
-                                        chip));
+    run.Add(
+        std::make_unique<VoiceStem>(voice, std::move(file), finish, frames, request.rate_hz, chip));
   }
   PlayEngine(song, end, run, progress);
   if (!run.Finish(err)) return std::nullopt;

@@ -54,8 +54,8 @@ class WindowedPeak : public SampleSink {
   double PeakOf(uint64_t frames, uint64_t fade_frames) const {
     double peak = peak_before_;
     for (size_t i = 0; i < window_.size() && window_start_ + i < frames; ++i) {
-      peak = std::max(peak, std::abs(window_[i] * FadeFactor(window_start_ + i, frames,
-                                                              fade_frames)));
+      peak =
+          std::max(peak, std::abs(window_[i] * FadeFactor(window_start_ + i, frames, fade_frames)));
     }
     return peak;
   }
@@ -81,41 +81,41 @@ class ChipRun : public EngineObserver {
 
 WavFinish PlanWavFinish(const song::Song& song, const RenderPlan& plan,
                         const opl2::ChipOptions& chip, int rate_hz, uint64_t song_frames,
-                        const WavRequest& request) {
+                        const WavRequest& request,
+                        const std::function<void(double fraction)>& progress) {
   WavFinish finish;
   finish.release_sample = finish.chip_end_sample = plan.once_through_samples;
   if (request.tail) finish.chip_end_sample += ChipSamplesFor(kLongestTailSeconds);
   if (request.gain_db) finish.gain = std::pow(10.0, *request.gain_db / 20.0);
-  const auto fade_frames = request.fade ? static_cast<uint64_t>(std::llround(kFadeSeconds * rate_hz))
-                                        : uint64_t{0};
+  const auto fade_frames =
+      request.fade ? static_cast<uint64_t>(std::llround(kFadeSeconds * rate_hz)) : uint64_t{0};
   finish.fade_frames = std::min(fade_frames, song_frames);
   if (!request.tail && !request.normalize) return finish;
 
   // The tail may add at most this many frames: the first run resamples up to there.
-  const uint64_t most_frames =
-      song_frames + FramesOfChipSamples(finish.chip_end_sample, rate_hz) -
-      FramesOfChipSamples(finish.release_sample, rate_hz);
+  const uint64_t most_frames = song_frames + FramesOfChipSamples(finish.chip_end_sample, rate_hz) -
+                               FramesOfChipSamples(finish.release_sample, rate_hz);
   WindowedPeak peak(song_frames - finish.fade_frames);
   std::optional<ChipResampler> resampler;
   if (request.normalize) resampler.emplace(rate_hz, most_frames, peak);
   TailMeter tail(finish.release_sample, resampler ? &*resampler : nullptr);
   ChipPlayer player(chip, finish.release_sample, finish.chip_end_sample, tail);
   ChipRun run(player);
-  PlayEngine(song, finish.release_sample, run);
+  PlayEngine(song, finish.release_sample, run, progress);
   player.Finish();
   if (resampler) resampler->Finish();
 
   if (request.tail && tail.sounding() > 0) {
-    finish.tail_frames =
-        FramesOfChipSamples(finish.release_sample + tail.sounding(), rate_hz) -
-        FramesOfChipSamples(finish.release_sample, rate_hz);
+    finish.tail_frames = FramesOfChipSamples(finish.release_sample + tail.sounding(), rate_hz) -
+                         FramesOfChipSamples(finish.release_sample, rate_hz);
   }
   const uint64_t frames = finish.Frames(song_frames);
   finish.fade_frames = std::min(fade_frames, frames);
   if (request.normalize) {
     const double highest = peak.PeakOf(frames, finish.fade_frames);
     finish.nothing_to_normalize = highest == 0;
-    finish.gain = highest == 0 ? 1.0 : 32768.0 * std::pow(10.0, kNormalizedPeakDbfs / 20.0) / highest;
+    finish.gain =
+        highest == 0 ? 1.0 : 32768.0 * std::pow(10.0, kNormalizedPeakDbfs / 20.0) / highest;
   }
   return finish;
 }

@@ -10,6 +10,7 @@
 // run holds more than the last seconds of the sound, however long the song.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,7 +56,8 @@ struct WavFinish {
 // peak is the mix's: the stems get the mix's gain, so that they still add up to it.
 WavFinish PlanWavFinish(const song::Song& song, const RenderPlan& plan,
                         const opl2::ChipOptions& chip, int rate_hz, uint64_t song_frames,
-                        const WavRequest& request);
+                        const WavRequest& request,
+                        const std::function<void(double fraction)>& progress = {});
 
 // A WAV's samples after the resampler: the gain and the fade applied, rounded and held
 // to 16 bits, and the peak they reach.
