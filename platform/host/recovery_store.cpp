@@ -192,7 +192,7 @@ bool WriteSongCopy(int folder, const char* stem, const uint8_t* bytes, size_t si
       name.Append("-");
       name.AppendNumber(static_cast<unsigned long>(attempt));
     }
-    name.Append(mark);
+    if (!mark.empty()) name.Append(mark);
     name.Append(kExtension);
     if (!name.ok()) break;
     // A link, unlike a rename, never replaces what is there already, a planted link
