@@ -62,6 +62,9 @@ std::variant<std::unique_ptr<SerialLine>, std::string> SerialLine::Open(const st
   return line;
 }
 
+// The port is shared again once closed.
+SerialLine::~SerialLine() { ioctl(fd_.get(), TIOCNXCL); }
+
 LineResult SerialLine::WriteAll(std::span<const uint8_t> bytes) {
   size_t sent = 0;
   int64_t progress_ms = MonotonicMs();

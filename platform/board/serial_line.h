@@ -20,6 +20,7 @@ class SerialLine final : public ByteLine {
 
   // The line, or the one-line reason it cannot be opened.
   static std::variant<std::unique_ptr<SerialLine>, std::string> Open(const std::string& path);
+  ~SerialLine() override;
 
   LineResult WriteAll(std::span<const uint8_t> bytes) override;
   // Waits up to half a second for the output to leave, then discards the rest, so that
