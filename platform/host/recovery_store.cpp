@@ -36,6 +36,7 @@ constexpr std::array<int, 3> kEndSignals = {SIGHUP, SIGTERM, SIGINT};
 class FixedText {
  public:
   bool Append(std::string_view text) {
+    if (text.empty()) return ok_;  // an empty view may carry no pointer for memcpy
     if (length_ + text.size() >= buffer_.size()) return ok_ = false;
     std::memcpy(buffer_.data() + length_, text.data(), text.size());
     length_ += text.size();
@@ -191,7 +192,7 @@ bool WriteSongCopy(int folder, const char* stem, const uint8_t* bytes, size_t si
       name.Append("-");
       name.AppendNumber(static_cast<unsigned long>(attempt));
     }
-    name.Append(mark);
+    if (!mark.empty()) name.Append(mark);
     name.Append(kExtension);
     if (!name.ok()) break;
     // A link, unlike a rename, never replaces what is there already, a planted link
