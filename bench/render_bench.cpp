@@ -101,16 +101,15 @@ class BusySongFolder {
   bool written_ = false;
 };
 
-// Runs `render` with the song and `options` for ten minutes of song, and reports the
+// Runs `render` with the song and `options` for `seconds` of song, and reports the
 // speed and the process's peak memory.
-void RunRenderCommandTenMinutes(benchmark::State& state, const BusySongFolder& folder,
-                                const std::vector<std::string>& options) {
+void RunRenderCommand(benchmark::State& state, const BusySongFolder& folder, double seconds,
+                      const std::vector<std::string>& options) {
   if (!folder.written()) {
     state.SkipWithError("cannot write the song");
     return;
   }
-  constexpr double kSeconds = 600;
-  std::vector<std::string> args = {folder.song_path(), "--seconds", std::to_string(kSeconds)};
+  std::vector<std::string> args = {folder.song_path(), "--seconds", std::to_string(seconds)};
   args.insert(args.end(), options.begin(), options.end());
   double audio_s = 0;
   for (auto _ : state) {
@@ -119,7 +118,7 @@ void RunRenderCommandTenMinutes(benchmark::State& state, const BusySongFolder& f
       state.SkipWithError(err.str().c_str());
       break;
     }
-    audio_s += kSeconds;
+    audio_s += seconds;
   }
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
@@ -132,9 +131,9 @@ void RunRenderCommandTenMinutes(benchmark::State& state, const BusySongFolder& f
 // the render is (run the program by hand with --seconds 36000 to see it at 10 hours).
 void BM_RenderCommandTenMinutes(benchmark::State& state) {
   const BusySongFolder folder;
-  RunRenderCommandTenMinutes(state, folder,
-                             {"-o", folder.File("busy.wav"), "--vgm", folder.File("busy.vgm"),
-                              "--dro", folder.File("busy.dro")});
+  RunRenderCommand(state, folder, 600,
+                   {"-o", folder.File("busy.wav"), "--vgm", folder.File("busy.vgm"), "--dro",
+                    folder.File("busy.dro")});
 }
 BENCHMARK(BM_RenderCommandTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -143,8 +142,23 @@ BENCHMARK(BM_RenderCommandTenMinutes)->Unit(benchmark::kMillisecond)->Iterations
 // /usr/bin/time -v with --seconds 600 and 3600 give the same peak).
 void BM_RenderStemsTenMinutes(benchmark::State& state) {
   const BusySongFolder folder;
-  RunRenderCommandTenMinutes(state, folder, {"--stems", folder.File("stems")});
+  RunRenderCommand(state, folder, 600, {"--stems", folder.File("stems")});
 }
 BENCHMARK(BM_RenderStemsTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// `render --normalize`, ten minutes and an hour: the chip plays the song twice, the
+// first time to measure its peak, and neither run holds more than the last seconds of
+// it, so the peak memory of the two lengths is the same. The peak is the process's: run
+// each length alone (--benchmark_filter=Normalized/600, then /3600) to compare them.
+void BM_RenderCommandNormalized(benchmark::State& state) {
+  const BusySongFolder folder;
+  RunRenderCommand(state, folder, static_cast<double>(state.range(0)),
+                   {"-o", folder.File("busy.wav"), "--normalize"});
+}
+BENCHMARK(BM_RenderCommandNormalized)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

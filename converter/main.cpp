@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/dfm.h"
@@ -22,6 +25,42 @@ using namespace wavelorn;
 constexpr int kRefused = 1;
 constexpr int kUnreadable = 2;
 constexpr int kUnwritable = 3;
+constexpr int kBadOption = 2;
+
+constexpr const char* kUsage =
+    "usage: dfmconv --help | --version\n"
+    "\n"
+    "Converts a DFM song into WAVELORN.HSC in the current directory, for Wavelorn,\n"
+    "which starts it when it loads a DFM song. Started by hand it refuses to work.\n";
+
+// Help and the version are answered first, wherever they stand; any other option is
+// refused, also in the place of the file's name after the tracker's marker, where no
+// name the tracker passes can begin with one.
+std::optional<int> AnswerOptions(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto given = [&args](std::initializer_list<std::string_view> names) {
+    return std::find_first_of(args.begin(), args.end(), names.begin(), names.end()) != args.end();
+  };
+  if (given({"--help", "-h"})) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
+  if (given({"--version"})) {
+    std::printf("dfmconv (wavelorn) %s\n", WAVELORN_VERSION);
+    return 0;
+  }
+  for (const std::string& arg : args) {
+    const size_t start = arg.size() > 1 && arg[0] == song::kConverterMarker ? 1 : 0;
+    if (arg.size() <= start || arg[start] != '-') continue;
+    if (start == 0) {
+      std::fprintf(stderr, "dfmconv: unknown option %s\n%s", arg.c_str(), kUsage);
+    } else {
+      std::fprintf(stderr, "dfmconv: %s is an option, not a DFM file's name\n", arg.c_str() + 1);
+    }
+    return kBadOption;
+  }
+  return std::nullopt;
+}
 
 // The window goes to the tracker, which reads our output; on a terminal its lines would
 // only be noise.
@@ -34,6 +73,7 @@ void Report(bool to_tracker, const std::vector<std::string>& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = AnswerOptions(argc, argv)) return *answered;
   std::string tail;
   for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
   const size_t first = tail.find_first_not_of(' ');

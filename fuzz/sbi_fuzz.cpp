@@ -1,5 +1,6 @@
 // Any bytes as an SBI file for `bank import`: the reader accepts exactly the files that
-// start with the signature and hold 47 to 52 bytes, and a sound it accepts survives
+// start with the signature, hold at least 47 bytes (some programs write more than 52)
+// and end their name within its 32 bytes, and a sound it accepts survives
 // both trips it makes: into the library file and back, and out again as an SBI export.
 
 #include <algorithm>
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto sbi = song::ReadSbi(file, why);
   const bool signed_file = size >= 4 && data[0] == 'S' && data[1] == 'B' && data[2] == 'I' &&
                            data[3] == 0x1A;
-  const bool fits = size >= song::kSbiShortestBytes && size <= song::kSbiFileBytes;
-  fuzz::Check(sbi.has_value() == (signed_file && fits), "accepted exactly when signed and sized");
+  const bool fits = size >= song::kSbiShortestBytes;
+  const bool name_ends = fits && std::find(data + 4, data + 4 + song::kSbiNameBytes, 0) !=
+                                     data + 4 + song::kSbiNameBytes;
+  fuzz::Check(sbi.has_value() == (signed_file && fits && name_ends),
+              "accepted exactly when signed, sized and its name ends");
   if (!sbi) {
     fuzz::Check(!why.empty(), "a refusal says why");
     return 0;

@@ -33,7 +33,8 @@ class Keyboard {
   // also brings its display up to date here.
   virtual void WaitForKey(double max_wait_s) = 0;
   // A hint from the program's key loops. Front-ends that can only see characters (the
-  // terminal) type the same in both modes and need not act on it.
+  // terminal) type the same in both modes, but may read a character that is also a key
+  // combination (a letter with Alt's eighth bit) as the key where letters are keys.
   virtual void SetKeyMode(KeyMode /*mode*/) {}
   // Another descriptor whose input ends WaitForKey's sleep early (a MIDI keyboard's),
   // so that notes are taken as promptly as keys. A front-end that cannot watch it

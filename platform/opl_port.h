@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace wavelorn::platform {
 
@@ -11,6 +13,9 @@ class OplPort {
   virtual ~OplPort() = default;
   virtual void WriteRegister(uint8_t reg, uint8_t value) = 0;
   virtual uint8_t ReadStatus() = 0;
+  // Something the user must hear of, once: a real chip behind the port went away and
+  // the sound goes on without it. The playback poll asks; most ports never have any.
+  virtual std::optional<std::string> TakeNotice() { return std::nullopt; }
 };
 
 }  // namespace wavelorn::platform

@@ -23,6 +23,11 @@ class RecoveryStore {
   // cleared away.
   virtual std::string WriteCopy(std::span<const uint8_t> song_file, std::string_view stem,
                                 bool at_end) = 0;
+  // Writes the song a load or a new song is about to replace, named apart from the
+  // copies above and, like a copy made at the end, never cleared away. Returns where it
+  // went, empty when it could not be written.
+  virtual std::string WriteReplacedCopy(std::span<const uint8_t> song_file,
+                                        std::string_view stem) = 0;
 };
 
 }  // namespace wavelorn::platform

@@ -3,51 +3,53 @@
 #include <algorithm>
 #include <array>
 
-#include "song/byte_reader.h"
+#include "song/instrument_file_parts.h"
 
 namespace wavelorn::song {
 namespace {
 
-constexpr std::array<uint8_t, 4> kSignature = {'S', 'B', 'I', 0x1A};
+constexpr std::string_view kSignature("SBI\x1A", 4);
 constexpr size_t kNameOffset = 4;
-constexpr size_t kRegistersOffset = 36;
-constexpr size_t kFineTuneOffset = 51;
+constexpr size_t kBlockOffset = 36;
+constexpr size_t kFineTuneInBlock = 15;
 // Instrument byte index (from 0) of each SBI register byte, in file order.
 constexpr std::array<size_t, 11> kInstrumentIndexOfSbiByte = {1, 0, 3, 2, 5, 4, 7, 6, 10, 9, 8};
 
 }  // namespace
 
+Instrument SoundOfSbiBlock(std::span<const uint8_t> block) {
+  Instrument sound{};
+  for (size_t i = 0; i < kInstrumentIndexOfSbiByte.size(); ++i)
+    sound[kInstrumentIndexOfSbiByte[i]] = parts::ByteAt(block, i);
+  sound[11] = parts::ByteAt(block, kFineTuneInBlock);
+  return sound;
+}
+
+void WriteSbiBlock(const Instrument& sound, std::span<uint8_t, kSbiBlockBytes> block) {
+  std::fill(block.begin(), block.end(), 0);
+  for (size_t i = 0; i < kInstrumentIndexOfSbiByte.size(); ++i)
+    block[i] = sound[kInstrumentIndexOfSbiByte[i]];
+  block[kFineTuneInBlock] = sound[11];
+}
+
 std::optional<SbiInstrument> ReadSbi(std::span<const uint8_t> file, std::string& error) {
-  if (file.size() < kSignature.size() ||
-      !std::equal(kSignature.begin(), kSignature.end(), file.begin())) {
+  if (!parts::StartsWith(file, kSignature)) {
     error = "not an SBI instrument file (it does not start with \"SBI\" and 0x1A)";
     return std::nullopt;
   }
   if (file.size() < kSbiShortestBytes) {
-    error = "cut short: " + std::to_string(file.size()) + " bytes, an SBI file has " +
-            std::to_string(kSbiFileBytes);
+    error = parts::CutShort(file.size(), "an SBI file", kSbiFileBytes);
     return std::nullopt;
   }
-  if (file.size() > kSbiFileBytes) {
-    error = "too long for an SBI instrument file: " + std::to_string(file.size()) +
-            " bytes, an SBI file has " + std::to_string(kSbiFileBytes);
+  auto name = parts::NameField(file, kNameOffset, kSbiNameBytes);
+  if (!name) {
+    error = "its name has no ending zero byte in its " + std::to_string(kSbiNameBytes) + " bytes";
     return std::nullopt;
   }
-  ByteReader reader(file);
-  reader.Skip(kNameOffset);
   SbiInstrument result;
-  for (size_t i = 0; i < kSbiNameBytes; ++i) {
-    const uint8_t ch = reader.Byte();
-    if (ch == 0) break;
-    result.name += static_cast<char>(ch);
-  }
-  ByteReader registers(file);
-  registers.Skip(kRegistersOffset);
-  for (size_t index : kInstrumentIndexOfSbiByte) result.sound[index] = registers.Byte();
+  result.name = std::move(*name);
   // The padding may be missing from a file cut after its registers: it reads as 0.
-  ByteReader tune(file);
-  tune.Skip(kFineTuneOffset);
-  result.sound[11] = tune.Byte();
+  result.sound = SoundOfSbiBlock(file.subspan(kBlockOffset));
   return result;
 }
 
@@ -56,9 +58,8 @@ std::vector<uint8_t> SbiFileImage(const Instrument& sound, std::string_view name
   std::copy(kSignature.begin(), kSignature.end(), image.begin());
   const size_t name_length = std::min(name.size(), kSbiNameBytes - 1);
   std::copy_n(name.begin(), name_length, image.begin() + kNameOffset);
-  for (size_t i = 0; i < kInstrumentIndexOfSbiByte.size(); ++i)
-    image[kRegistersOffset + i] = sound[kInstrumentIndexOfSbiByte[i]];
-  image[kFineTuneOffset] = sound[11];
+  WriteSbiBlock(sound, std::span<uint8_t, kSbiBlockBytes>(image.data() + kBlockOffset,
+                                                          kSbiBlockBytes));
   return image;
 }
 

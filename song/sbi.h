@@ -30,7 +30,8 @@
 // An SBI has no fine tune. Other programs write the reserved bytes as zero, and those
 // that give them a meaning use the first three (percussion voice, transpose, drum
 // pitch), so byte 12 travels in the last one: a foreign file imports with fine tune 0
-// and our own exports come back exactly.
+// and our own exports come back exactly. Some programs write more than 52 bytes; what
+// follows the reserved bytes is not read.
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,9 @@ inline constexpr size_t kSbiFileBytes = 52;
 // Signature, name and the eleven register bytes: what a file must hold to be a sound.
 inline constexpr size_t kSbiShortestBytes = 47;
 inline constexpr size_t kSbiNameBytes = 32;
+// The register bytes and the five reserved ones, as an SBI holds them from offset 36
+// and an IBK bank holds them for each of its instruments.
+inline constexpr size_t kSbiBlockBytes = 16;
 
 struct SbiInstrument {
   Instrument sound{};
@@ -54,8 +58,14 @@ struct SbiInstrument {
   std::string name;
 };
 
-// Reads an SBI file image. On a bad file gives nothing and says why in `error`.
+// Reads an SBI file image: the bytes as they are, waveforms included. On a bad file
+// (another signature, cut in its registers, a name without its ending zero byte) gives
+// nothing and says why in `error`.
 std::optional<SbiInstrument> ReadSbi(std::span<const uint8_t> file, std::string& error);
+// The sound in a block of kSbiBlockBytes (bytes missing from a shorter block read as 0).
+Instrument SoundOfSbiBlock(std::span<const uint8_t> block);
+// The block of a sound: registers, reserved bytes 0, the fine tune in the last one.
+void WriteSbiBlock(const Instrument& sound, std::span<uint8_t, kSbiBlockBytes> block);
 // The 52-byte file of a sound. A name longer than 31 bytes is cut so that the ending
 // zero byte fits.
 std::vector<uint8_t> SbiFileImage(const Instrument& sound, std::string_view name);

@@ -18,6 +18,7 @@
 #include "tracker/screen/services.h"
 #include "tracker/selector/selector_state.h"
 #include "tracker/shell/recovery_state.h"
+#include "tracker/shell/status_line_state.h"
 #include "tracker/sound/opl.h"
 #include "tracker/sound/playback_state.h"
 
@@ -79,6 +80,7 @@ struct Tracker {
   patterns::EditHistory history;  // what Ctrl+Z and Ctrl+Y take back and do again
   patterns::ChordEntry chord;     // MIDI notes played together
   shell::RecoveryState recovery;
+  shell::StatusLineState status_line;
   // The shell's procedures the layers below it call (filled by shell::ConnectServices).
   screen::Services services;
 };

@@ -10,10 +10,11 @@ LiveOplPort::LiveOplPort(StreamClock& clock, const StreamTiming& timing, WriteQu
 void LiveOplPort::WriteRegister(uint8_t reg, uint8_t value) {
   const double stream_s = clock_.StreamSeconds();
   status_.Write(reg, value, stream_s);
-  if (queue_ == nullptr) return;
   // Never before the previous write, so that the ring stays in time order.
   last_due_sample_ =
       std::max(last_due_sample_, timing_.DueChipSample(stream_s, clock_.TimeOfDayAt(stream_s)));
+  last_write_delay_s_ = static_cast<double>(last_due_sample_) / opl2::kSampleRateHz - stream_s;
+  if (queue_ == nullptr) return;
   const TimedWrite write{last_due_sample_, reg, value};
   FlushOverflow();
   if (!overflow_.empty() || !queue_->TryPush(write)) overflow_.push_back(write);

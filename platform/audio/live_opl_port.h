@@ -25,6 +25,10 @@ class LiveOplPort : public OplPort {
   // Stops handing writes over, for good: the audio thread has gone.
   void Disconnect() { queue_ = nullptr; }
 
+  // From the last write to the moment it is heard, in seconds: where a real chip fed
+  // beside the emulator puts the same write. Kept with no sound device too.
+  double last_write_delay_s() const { return last_write_delay_s_; }
+
  private:
   // Moves writes that found the ring full on to it, oldest first.
   void FlushOverflow();
@@ -36,6 +40,7 @@ class LiveOplPort : public OplPort {
   // of thousands of writes within one latency fills it.
   std::deque<TimedWrite> overflow_;
   uint64_t last_due_sample_ = 0;
+  double last_write_delay_s_ = 0;
   OplTimerStatus status_;
 };
 

@@ -57,6 +57,10 @@ class SoundSession final : public LiveSound {
   const std::optional<std::string>& startup_warning() const override { return warning_; }
   const StreamTiming& timing() const override { return timing_; }
   uint64_t late_writes() const override { return core_ ? core_->late_writes() : 0; }
+  void SetChipHeard(bool heard) override {
+    if (core_) core_->SetHeard(heard);
+  }
+  double last_write_delay_s() const override { return port_.last_write_delay_s(); }
 
   void Shutdown() override {
     if (!device_) return;

@@ -70,6 +70,12 @@ class LiveSound {
   // Closes the sound device now; port and clock go on working, silently. The
   // destructor does it too.
   virtual void Shutdown() = 0;
+
+  // For a real chip played beside the emulator. The emulator still takes every write
+  // but is heard only while this is set (the default); any thread may change it.
+  virtual void SetChipHeard(bool heard) = 0;
+  // Seconds from the port's last write to its sound: the same moment for a real chip.
+  virtual double last_write_delay_s() const = 0;
 };
 
 std::unique_ptr<LiveSound> OpenLiveSound(const LiveSoundOptions& options);

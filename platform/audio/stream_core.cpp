@@ -51,6 +51,7 @@ void StreamCore::Render(int16_t* out, size_t frames, int64_t steady_ns) {
     pending_start_ += count;
     done += count;
   }
+  if (!heard_.load(std::memory_order_relaxed)) std::fill_n(out, frames, int16_t{0});
   frames_rendered_ += frames;
 }
 

@@ -4,6 +4,7 @@
 // device rate. It never waits and never allocates; every buffer is set up here.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,9 @@ class StreamCore final : public BlockSource {
   static constexpr double kSlowestPace = 1.001;
 
   uint64_t frames_rendered() const { return frames_rendered_; }
+  // Whether the chip's sound goes to the device, or silence in its place while the chip
+  // still takes every write (a real chip plays instead). Any thread may set it.
+  void SetHeard(bool heard) { heard_.store(heard, std::memory_order_relaxed); }
   // Writes that reached the chip after their sample; any thread may ask.
   uint64_t late_writes() const { return feed_.late_writes(); }
   // How far the chip has run ahead of the frames handed out, in seconds: the resampler's
@@ -60,6 +64,7 @@ class StreamCore final : public BlockSource {
   std::array<int16_t, kMaxChipBlock> chip_block_{};
   size_t pending_start_ = 0;
   size_t pending_end_ = 0;
+  std::atomic<bool> heard_{true};
 };
 
 }  // namespace wavelorn::platform::audio

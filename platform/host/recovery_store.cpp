@@ -28,6 +28,7 @@ constexpr size_t kMostNameBytes = 1024;
 constexpr size_t kMostStemBytes = 64;
 constexpr std::string_view kExtension = ".hsc";
 constexpr std::string_view kEndedMark = "-ended";
+constexpr std::string_view kReplacedMark = "-replaced";
 constexpr int kNameAttempts = 100;
 constexpr std::array<int, 3> kEndSignals = {SIGHUP, SIGTERM, SIGINT};
 
@@ -160,16 +161,18 @@ int OpenFolderChain(const char* path, bool private_leaf) {
   return -1;
 }
 
-// Writes a copy of the song into the open `folder` as STEM-STAMP[-N][-ended].hsc, the
-// stamp of `moment`, N from `first_number` on (1 stands for none); `name` receives its
-// name. Async-signal-safe: openat, write, fsync, linkat, unlinkat and close only.
+// Writes a copy of the song into the open `folder` as STEM-STAMP[-N]MARK.hsc, the stamp
+// of `moment`, N from `first_number` on (1 stands for none), MARK empty for a copy made
+// while running, else kEndedMark or kReplacedMark; `name` receives its name.
+// Async-signal-safe: openat, write, fsync, linkat, unlinkat and close only.
 bool WriteSongCopy(int folder, const char* stem, const uint8_t* bytes, size_t size, time_t moment,
-                   long utc_offset_s, int first_number, bool at_end, FixedText& name) {
+                   long utc_offset_s, int first_number, std::string_view mark, FixedText& name) {
   FixedText scratch;
   scratch.Append(".recovering-");
   scratch.AppendNumber(static_cast<unsigned long>(getpid()));
-  // The signal handler's own, apart from a periodic copy it may have interrupted.
-  if (at_end) scratch.Append(kEndedMark);
+  // The signal handler's own, apart from a copy of the running program it may have
+  // interrupted.
+  if (mark == kEndedMark) scratch.Append(kEndedMark);
   if (!scratch.ok()) return false;
   unlinkat(folder, scratch.c_str(), 0);  // a leftover of an earlier process of the same number
   FileDescriptor fd(openat(folder, scratch.c_str(),
@@ -188,7 +191,7 @@ bool WriteSongCopy(int folder, const char* stem, const uint8_t* bytes, size_t si
       name.Append("-");
       name.AppendNumber(static_cast<unsigned long>(attempt));
     }
-    if (at_end) name.Append(kEndedMark);
+    if (!mark.empty()) name.Append(mark);
     name.Append(kExtension);
     if (!name.ok()) break;
     // A link, unlike a rename, never replaces what is there already, a planted link
@@ -296,14 +299,14 @@ void WriteAtEnd(int which) {
   FixedText name;
   bool written = place >= 0 && WriteSongCopy(folder.get(), g_end.stems[which].data(),
                                              g_end.songs[which].data(), g_end.sizes[which], Now(),
-                                             g_end.utc_offsets[which], 1, true, name);
+                                             g_end.utc_offsets[which], 1, kEndedMark, name);
   // A state folder that opens but takes no file (full, read-only) leaves the fallback.
   if (!written && place == 0 && g_end.fallback[0] != '\0') {
     folder.Reset(OpenFolderChain(g_end.fallback, true));
     place = folder.get() >= 0 ? 1 : -1;
     written = place == 1 && WriteSongCopy(folder.get(), g_end.stems[which].data(),
                                           g_end.songs[which].data(), g_end.sizes[which], Now(),
-                                          g_end.utc_offsets[which], 1, true, name);
+                                          g_end.utc_offsets[which], 1, kEndedMark, name);
   }
   g_end.written_place = written ? place : -1;
   g_end.written_name = name;
@@ -398,21 +401,32 @@ void HostRecoveryStore::KeepForEnd(std::span<const uint8_t> song_file, std::stri
 
 std::string HostRecoveryStore::WriteCopy(std::span<const uint8_t> song_file, std::string_view stem,
                                          bool at_end) {
+  return WriteMarkedCopy(song_file, stem, at_end ? kEndedMark : std::string_view());
+}
+
+std::string HostRecoveryStore::WriteReplacedCopy(std::span<const uint8_t> song_file,
+                                                 std::string_view stem) {
+  return WriteMarkedCopy(song_file, stem, kReplacedMark);
+}
+
+std::string HostRecoveryStore::WriteMarkedCopy(std::span<const uint8_t> song_file,
+                                               std::string_view stem, std::string_view mark) {
   FileDescriptor folder;
   const int place = OpenPlace(directory_.c_str(), fallback_.c_str(), folder);
   if (place < 0) return {};
   const std::string written = WriteCopyIn(folder.get(), place == 0 ? directory_ : fallback_,
-                                          song_file, stem, at_end);
+                                          song_file, stem, mark);
   // A state folder that opens but takes no file (full, read-only) leaves the fallback.
   if (!written.empty() || place == 1 || fallback_.empty()) return written;
   folder.Reset(OpenFolderChain(fallback_.c_str(), true));
   if (folder.get() < 0) return {};
-  return WriteCopyIn(folder.get(), fallback_, song_file, stem, at_end);
+  return WriteCopyIn(folder.get(), fallback_, song_file, stem, mark);
 }
 
 std::string HostRecoveryStore::WriteCopyIn(int folder, const std::string& folder_path,
                                            std::span<const uint8_t> song_file,
-                                           std::string_view stem, bool at_end) {
+                                           std::string_view stem, std::string_view mark) {
+  const bool running = mark.empty();
   const std::string safe = SafeStem(stem);
   const time_t moment = Now();
   const long utc_offset_s = UtcOffsetNow();
@@ -451,9 +465,9 @@ std::string HostRecoveryStore::WriteCopyIn(int folder, const std::string& folder
 
   FixedText name;
   if (!WriteSongCopy(folder, safe.c_str(), song_file.data(), song_file.size(), moment,
-                     utc_offset_s, at_end ? 1 : first_number, at_end, name))
+                     utc_offset_s, running ? first_number : 1, mark, name))
     return {};
-  if (!at_end) {
+  if (running) {
     std::sort(copies.begin(), copies.end());
     // The one just written is the newest; the oldest beyond the few kept go.
     for (size_t i = 0; i + kCopiesKept < copies.size() + 1; ++i)

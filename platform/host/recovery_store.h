@@ -6,7 +6,8 @@
 // link), and the message says why. Folders are walked a step at a time, so a path of
 // any length works. NAME-YYYYMMDD-HHMMSS.hsc for the copies made while
 // changes stay unsaved, NAME-YYYYMMDD-HHMMSS-ended.hsc for the song as the program was
-// ended, in local time. Each is written to a scratch file and linked into place, so a
+// ended, NAME-YYYYMMDD-HHMMSS-replaced.hsc for a song a load or a new song replaced, in
+// local time. Each is written to a scratch file and linked into place, so a
 // copy is whole or absent and never replaces another file.
 //
 // The end from outside: InstallRecoveryOnSignals hooks SIGHUP, SIGTERM and SIGINT. The
@@ -38,14 +39,21 @@ class HostRecoveryStore : public RecoveryStore {
   void KeepForEnd(std::span<const uint8_t> song_file, std::string_view stem) override;
   std::string WriteCopy(std::span<const uint8_t> song_file, std::string_view stem,
                         bool at_end) override;
+  std::string WriteReplacedCopy(std::span<const uint8_t> song_file,
+                                std::string_view stem) override;
   const std::string& directory() const { return directory_; }
   const std::string& fallback() const { return fallback_; }
 
  private:
+  // A copy named with `mark` after its stamp (empty for a copy made while running)
+  // into the first place that takes it.
+  std::string WriteMarkedCopy(std::span<const uint8_t> song_file, std::string_view stem,
+                              std::string_view mark);
   // Writes the copy into the open `folder`, whose path is `folder_path`, and prunes the
   // old running copies there; returns the copy's path, empty when it failed.
   std::string WriteCopyIn(int folder, const std::string& folder_path,
-                          std::span<const uint8_t> song_file, std::string_view stem, bool at_end);
+                          std::span<const uint8_t> song_file, std::string_view stem,
+                          std::string_view mark);
 
   std::string directory_;
   std::string fallback_;

@@ -1,6 +1,7 @@
 #include "platform/terminal/colour_match.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 #include <vector>
@@ -38,12 +39,34 @@ constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 constexpr int kSpareColourSlack = 3;
 // Squared distance below which a foreground is too close to its background to read.
 constexpr int kLegibleDistanceSquared = 48 * 48;
+// The contrast every pair is shown with where its palette colours have it: text that
+// can be read, if not comfortably, at any size.
+constexpr double kLegibleContrast = 3.0;
+// How far a background may move in lightness to find a terminal colour (as a contrast
+// ratio between the two): a dark background shown light, or a light one dark, leaves
+// the text meant for it unreadable (dark red on 8 colours became green).
+constexpr double kLargestBackgroundLightnessChange = 2.0;
 // A palette colour with this spread between its components is a colour, not a grey.
 constexpr int kChromaticSpread = 24;
 constexpr int kGreySpread = 12;
 // How much worse a grey counts as a stand-in for a colour.
 constexpr int kGreyPenalty = 4;
 constexpr int kOtherHalfPenalty = 2;
+
+// WCAG 2's relative luminance and contrast ratio, the measure of what can be read.
+double RelativeLuminance(Rgb8 c) {
+  const auto linear = [](uint8_t value) {
+    const double v = value / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double ContrastRatio(Rgb8 a, Rgb8 b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 int DistanceSquared(Rgb8 a, Rgb8 b) {
   const int dr = a.red - b.red;
@@ -83,10 +106,10 @@ std::vector<int> Candidates(ColourKind kind, bool foreground) {
   int last = -1;
   switch (kind) {
     case ColourKind::kAnsi8:
-      last = foreground ? 15 : 7;
-      break;
     case ColourKind::kAnsi16:
-      last = 15;
+      // Backgrounds from the dim eight only, as the VGA's are: the bright ones are as
+      // light as the text that the screens put on their backgrounds.
+      last = foreground ? 15 : 7;
       break;
     case ColourKind::kIndexed256:
       first = 16;
@@ -102,17 +125,30 @@ std::vector<int> Candidates(ColourKind kind, bool foreground) {
 
 // Gives each palette colour the terminal colour that shows it best, best matches first,
 // so that the closest pairs win; a colour whose best is taken by a different colour
-// moves to a free one that is nearly as good, or shares when none is.
+// moves to a free one that is nearly as good, or shares when none is. With
+// `keep_lightness`, a colour is shown only by terminal colours of about its lightness
+// where there are any.
 std::array<int, 16> Assign(const std::array<Rgb8, 16>& palette, const std::vector<int>& candidates,
-                           int palette_size) {
+                           int palette_size, bool keep_lightness) {
   std::array<int, 16> chosen{};
   if (candidates.empty()) return chosen;
+  std::array<bool, 16> any_close{};
+  const auto close_in_lightness = [&](int i, int candidate) {
+    return ContrastRatio(palette[i], TerminalReference(candidate)) <=
+           kLargestBackgroundLightnessChange;
+  };
+  for (int i = 0; i < palette_size; ++i)
+    for (int candidate : candidates) any_close[i] = any_close[i] || close_in_lightness(i, candidate);
+  const auto allowed = [&](int i, int candidate) {
+    return !keep_lightness || !any_close[i] || close_in_lightness(i, candidate);
+  };
   std::vector<std::tuple<int, int, int>> matches;  // cost, palette colour, candidate
   std::array<int, 16> best_cost{};
   std::array<int, 16> best_candidate{};
   for (int i = 0; i < palette_size; ++i) {
     best_cost[i] = -1;
     for (int candidate : candidates) {
+      if (!allowed(i, candidate)) continue;
       const int cost = MatchCost(palette[i], i, candidate);
       matches.emplace_back(cost, i, candidate);
       if (best_cost[i] < 0 || cost < best_cost[i]) {
@@ -143,6 +179,7 @@ std::array<int, 16> Assign(const std::array<Rgb8, 16>& palette, const std::vecto
     for (int i = 0; i < palette_size; ++i) {
       for (int j = i + 1; j < palette_size; ++j) {
         if (chosen[i] == chosen[j] || !assigned[i] || !assigned[j]) continue;
+        if (!allowed(i, chosen[j]) || !allowed(j, chosen[i])) continue;
         const int now = MatchCost(palette[i], i, chosen[i]) + MatchCost(palette[j], j, chosen[j]);
         const int after = MatchCost(palette[i], i, chosen[j]) + MatchCost(palette[j], j, chosen[i]);
         if (after < now) {
@@ -217,8 +254,10 @@ int NearestIndexed256(Rgb8 colour) {
 TerminalPalette::TerminalPalette(ColourKind kind, const std::array<Rgb6, 16>& palette)
     : kind_(kind) {
   for (int i = 0; i < 16; ++i) rgb_[i] = ToRgb8(palette[i]);
-  foreground_ = Assign(rgb_, Candidates(kind, true), 16);
-  background_ = Assign(rgb_, Candidates(kind, false), 8);
+  foreground_ = Assign(rgb_, Candidates(kind, true), 16, false);
+  // The 256 colours have a colour of about every lightness; the ANSI ones do not.
+  const bool few_colours = kind == ColourKind::kAnsi8 || kind == ColourKind::kAnsi16;
+  background_ = Assign(rgb_, Candidates(kind, false), 8, few_colours);
   const std::vector<int> candidates = Candidates(kind, true);
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
@@ -228,11 +267,19 @@ TerminalPalette::TerminalPalette(ColourKind kind, const std::array<Rgb6, 16>& pa
       if (rgb_[fg] == rgb_[bg]) chosen = background_[bg];
       if (!candidates.empty() && !(rgb_[fg] == rgb_[bg])) {
         const Rgb8 behind = TerminalReference(background_[bg]);
+        // As far apart, and as readable, as the palette has them, up to what reads well.
         const int required = std::min(DistanceSquared(rgb_[fg], rgb_[bg]), kLegibleDistanceSquared);
-        if (DistanceSquared(TerminalReference(chosen), behind) < required) {
+        const double required_contrast =
+            std::min(ContrastRatio(rgb_[fg], rgb_[bg]), kLegibleContrast);
+        const auto legible = [&](int candidate) {
+          const Rgb8 shown = TerminalReference(candidate);
+          return DistanceSquared(shown, behind) >= required &&
+                 ContrastRatio(shown, behind) >= required_contrast;
+        };
+        if (!legible(chosen)) {
           int best_cost = -1;
           for (int candidate : candidates) {
-            if (DistanceSquared(TerminalReference(candidate), behind) < required) continue;
+            if (!legible(candidate)) continue;
             const int cost = MatchCost(rgb_[fg], fg, candidate);
             if (best_cost < 0 || cost < best_cost) {
               best_cost = cost;

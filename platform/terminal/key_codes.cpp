@@ -132,4 +132,19 @@ std::optional<DecodedKey> DecodeCharacter(char32_t character, bool alt) {
   return DecodedKey{std::string(1, static_cast<char>(*cp437)), shift};
 }
 
+std::optional<DecodedKey> DecodeCharacterOrEighthBitAlt(char32_t character) {
+  std::optional<DecodedKey> key = DecodeCharacter(character, false);
+  const char32_t low = character & 0x7F;
+  const bool letter = (low >= U'a' && low <= U'z') || (low >= U'A' && low <= U'Z');
+  if (character < 0xC0 || character > 0xFF || !letter) return key;
+  if (!key) key = DecodedKey{};
+  key->eighth_bit_alt_letter = low;
+  return key;
+}
+
+std::optional<DecodedKey> AsEighthBitAlt(const DecodedKey& key) {
+  if (key.eighth_bit_alt_letter == 0) return std::nullopt;
+  return DecodeCharacter(key.eighth_bit_alt_letter, true);
+}
+
 }  // namespace wavelorn::platform

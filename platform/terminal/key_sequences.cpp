@@ -341,7 +341,7 @@ size_t KeySequenceDecoder::DecodeCharacterBytes(size_t start, bool alt, bool at_
     character = decoded.character;
     length = decoded.length;
   }
-  if (auto key = DecodeCharacter(character, alt)) {
+  if (auto key = alt ? DecodeCharacter(character, true) : DecodeCharacterOrEighthBitAlt(character)) {
     keys.push_back(std::move(*key));
   } else if (alt && start > 0 && character >= 0x80) {
     // Alt with a character the PC has no Alt code for: the character alone.

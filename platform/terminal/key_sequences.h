@@ -4,7 +4,8 @@
 // CSI and SS3 forms, the VT220 "~" keys, function keys as xterm, the VT220, rxvt and the
 // Linux console send them, and xterm's modifiers ("CSI 1;5D" is Ctrl+Left). Any other
 // escape sequence is dropped whole: it never turns into Esc followed by printable keys.
-// Alt sent as Esc before a key gives the PC's Alt code for that key.
+// Alt sent as Esc before a key gives the PC's Alt code for that key; a letter sent with
+// its eighth bit set carries its Alt form along (DecodedKey::eighth_bit_alt_letter).
 //
 // A lone Esc is only known to be one when nothing follows it at once; the reader feeds
 // what arrived and calls Flush when the terminal has stayed quiet for a moment.

@@ -20,6 +20,7 @@
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_restore.h"
+#include "platform/terminal/tmux_escape_time.h"
 #include "platform/text_screen.h"
 
 namespace wavelorn::platform {
@@ -77,10 +78,25 @@ termios RawModes(termios modes) {
   return modes;
 }
 
-// What takes the terminal out of the tracker's screen: the terminal's own colours and
-// cursor, and its normal screen again, or a cleared one where there is no other.
+// xterm's "meta sends Esc" (private mode 1036): Alt+L arrives as Esc and "l", not as
+// "\u00EC". Its setting is saved first and put back on the way out, so a user who had it
+// on keeps it.
+constexpr const char* kSaveAndSetMetaSendsEsc = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kRestoreMetaSendsEsc = "\x1b[?1036r";
+
+// What takes the terminal into the tracker's screen: the alternate screen where there
+// is one, the keypad sending the keys the description lists, Alt sent as Esc.
+std::string EnterBytes(const TerminalCapabilities& caps) {
+  return caps.enter_alternate_screen + caps.keypad_on +
+         (caps.xterm_meta_modes ? kSaveAndSetMetaSendsEsc : "");
+}
+
+// What takes the terminal out of the tracker's screen: the terminal's own colours,
+// cursor, keypad and Alt mode, and its normal screen again, or a cleared one where there
+// is no other.
 std::string LeaveBytes(const TerminalCapabilities& caps) {
-  return "\x1b[0m" + caps.reset_cursor_style + caps.show_cursor +
+  return "\x1b[0m" + caps.reset_cursor_style + caps.show_cursor + caps.keypad_off +
+         (caps.xterm_meta_modes ? kRestoreMetaSendsEsc : "") +
          (caps.leave_alternate_screen.empty() ? caps.clear_all : caps.leave_alternate_screen);
 }
 
@@ -106,8 +122,10 @@ struct TerminalFrontEnd::State {
   std::unique_ptr<KeySequenceDecoder> decoder;
   std::deque<DecodedKey> keys;
   int extra_wake_fd = -1;  // a MIDI keyboard's, say: its input ends a sleep too
+  std::string escape_time_note;  // said after the program's last lines, once
   std::optional<SteadyClock::time_point> pending_since;  // an Esc waits to be told apart
   uint8_t shift_flags = 0;
+  KeyMode key_mode = KeyMode::kText;
   bool input_closed = false;
   bool repaint = true;
   uint64_t presented_change_count = 0;
@@ -162,6 +180,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(TextScreen& screen, std
     return nullptr;
   }
   state->caps = std::move(*caps);
+  state->escape_time_note = EscapeTimeNote(TmuxEscapeTime_ms());
   state->colour_kind = ChooseColours(options, state->caps);
   state->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   state->painter = std::make_unique<ScreenPainter>(state->caps, state->colour_kind, state->utf8);
@@ -173,7 +192,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(TextScreen& screen, std
   const termios raw = RawModes(state->original_modes);
   tcsetattr(options.output_fd, TCSADRAIN, &raw);
   if (options.restore_on_signals) ArmTerminalRestore("\x18" + LeaveBytes(state->caps));
-  WriteAll(options.output_fd, state->caps.enter_alternate_screen);
+  WriteAll(options.output_fd, EnterBytes(state->caps));
   state->active = true;
   return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(state)));
 }
@@ -195,9 +214,10 @@ void TerminalFrontEnd::Shutdown(std::string_view extra_line) {
   Send(LeaveBytes(s.caps));
   tcsetattr(s.options.output_fd, TCSADRAIN, &s.original_modes);
 
-  std::string text = FarewellText(s.screen, s.colour_kind, s.utf8);
-  if (!extra_line.empty()) {
-    text += extra_line;
+  std::string text = FarewellText(s.screen, s.utf8);
+  for (const std::string_view line : {extra_line, std::string_view(s.escape_time_note)}) {
+    if (line.empty()) continue;
+    text += line;
     if (text.back() != '\n') text += '\n';
   }
   Send(text);
@@ -277,12 +297,22 @@ std::string TerminalFrontEnd::ReadKey() {
   if (!s.active) return {};
   if (SecondsBetween(s.last_present, SteadyClock::now()) > kReadKeyPresentAge_s) Present();
   if (s.keys.empty()) FetchKeys();
-  if (s.keys.empty()) return {};
-  DecodedKey key = std::move(s.keys.front());
-  s.keys.pop_front();
-  s.shift_flags = key.shift_flags;
-  return std::move(key.code);
+  while (!s.keys.empty()) {
+    DecodedKey key = std::move(s.keys.front());
+    s.keys.pop_front();
+    // Where letters are keys (the note-key screens), a letter with the eighth bit set is
+    // the terminal's Alt+letter; elsewhere it is the accented letter typed.
+    if (s.key_mode == KeyMode::kNotes) {
+      if (auto alt = AsEighthBitAlt(key)) key = std::move(*alt);
+    }
+    if (key.code.empty()) continue;  // a character with no code of its own
+    s.shift_flags = key.shift_flags;
+    return std::move(key.code);
+  }
+  return {};
 }
+
+void TerminalFrontEnd::SetKeyMode(KeyMode mode) { state_->key_mode = mode; }
 
 uint8_t TerminalFrontEnd::ShiftFlags() { return state_->shift_flags; }
 

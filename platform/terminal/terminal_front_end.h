@@ -58,6 +58,10 @@ class TerminalFrontEnd final : public Display, public Keyboard {
 
   std::string ReadKey() override;
   uint8_t ShiftFlags() override;
+  // In the note-key mode a letter the terminal sent with its eighth bit set is read as
+  // Alt with that letter (xterm's Alt without the Esc mode, and tmux or screen inside
+  // it); in the text mode it is the accented letter it also is.
+  void SetKeyMode(KeyMode mode) override;
   // Presents, then sleeps until a key arrives, max_wait_s passes, or a blinking
   // character is due to change.
   void WaitForKey(double max_wait_s) override;
@@ -65,8 +69,9 @@ class TerminalFrontEnd final : public Display, public Keyboard {
 
   // Gives the terminal back: the normal screen again, or on a terminal without an
   // alternate screen a cleared one. When the program ended on the 25-row screen, the
-  // lines it printed there are printed again on the restored terminal, in their colours,
-  // and `extra_line` (one or more lines), if not empty, after them, so that the shell's
+  // lines it printed there are printed again on the restored terminal, in its own
+  // colours, and `extra_line` (one or more lines), if not empty, after them, then, in a
+  // tmux pane whose escape-time swallows Esc, how to shorten it; so that the shell's
   // prompt comes right below. Only the first call does anything.
   void Shutdown(std::string_view extra_line = {});
 

@@ -94,6 +94,9 @@ std::optional<TerminalCapabilities> LoadTerminal(const std::string& name, int fd
   caps.very_visible_cursor = String("cvvis");
   caps.margins_off = String("rmam");
   caps.margins_on = String("smam");
+  caps.keypad_on = String("smkx");
+  caps.keypad_off = String("rmkx");
+  caps.xterm_meta_modes = !String("smm").empty() && !String("rmm").empty();
   const char* style = tigetstr("Ss");
   const bool has_style = style != nullptr && style != reinterpret_cast<const char*>(-1);
   if (has_style) {

@@ -39,6 +39,14 @@ struct TerminalCapabilities {
   std::string reset_cursor_style;
   std::string margins_off;  // "rmam" and "smam", where the terminal has them
   std::string margins_on;
+  // Keypad-transmit mode ("smkx", "rmkx"): the keys send the sequences the description
+  // lists for them. Without it some terminals (st) send others: Del as "CSI P", which
+  // reads as F1.
+  std::string keypad_on;
+  std::string keypad_off;
+  // A description of xterm's family (it lists xterm's meta-mode strings "smm"/"rmm"):
+  // the terminal takes xterm's private mode 1036, Alt sends Esc before the key.
+  bool xterm_meta_modes = false;
   // Cursor addresses of every cell of the 80x50 screen, row by row, from (0, 0).
   std::vector<std::string> cell_addresses;
   std::vector<LearnedKey> keys;

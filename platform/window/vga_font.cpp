@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/window/box_pieces.h"
 
 namespace wavelorn::platform {
 namespace {
@@ -144,7 +145,7 @@ bool ParsePsf2(const std::vector<uint8_t>& bytes, PsfFont& font) {
   return true;
 }
 
-using Lines = std::array<uint8_t, 16>;
+using Lines = GlyphLines;
 
 bool Blank(const Lines& lines) {
   return std::all_of(lines.begin(), lines.end(), [](uint8_t b) { return b == 0; });
@@ -185,11 +186,20 @@ Lines Rescaled(const std::array<uint8_t, 32>& glyph, int from_height, int to_hei
   return out;
 }
 
-std::optional<int> GlyphOrStandIn(const PsfFont& font, char32_t point) {
-  if (auto glyph = font.GlyphFor(point)) return glyph;
+bool FaultyIn8Lines(int code) {
+  return code >= kFirstFaulty8LineCode && code <= kLastFaulty8LineCode;
+}
+
+struct FoundGlyph {
+  int glyph;
+  char32_t point;  // the point it was found under: the character's, or a usual stand-in
+};
+
+std::optional<FoundGlyph> GlyphOrStandIn(const PsfFont& font, char32_t point) {
+  if (auto glyph = font.GlyphFor(point)) return FoundGlyph{*glyph, point};
   for (const auto& [wanted, stand_in] : kStandIns) {
     if (wanted != point) continue;
-    if (auto glyph = font.GlyphFor(stand_in)) return glyph;
+    if (auto glyph = font.GlyphFor(stand_in)) return FoundGlyph{*glyph, stand_in};
   }
   return std::nullopt;
 }
@@ -199,6 +209,12 @@ std::optional<int> GlyphOrStandIn(const PsfFont& font, char32_t point) {
 std::optional<int> PsfFont::GlyphFor(char32_t point) const {
   for (const auto& [p, glyph] : unicode)
     if (p == point) return glyph;
+  return std::nullopt;
+}
+
+std::optional<char32_t> PsfFont::FirstPointOf(int glyph) const {
+  for (const auto& [p, g] : unicode)
+    if (g == glyph) return p;
   return std::nullopt;
 }
 
@@ -228,9 +244,13 @@ std::optional<TextFont> LoadTextFont(int rows, std::string& error, const std::st
       rows == 50 ? std::vector<const char*>{kFont16SupplementFile, kFont16File}
                  : std::vector<const char*>{kFont8SupplementFile, kFont8File};
 
-  // Each font's glyph for each character, in this mode's height, and whether the font
-  // gives that bitmap to another character too: its stand-in for a glyph it lacks
-  // (double lines drawn single, say). Blanks are shared on the VGA too (0, 32, 255).
+  // Each font's glyph for each character, in this mode's height, and whether it is a
+  // stand-in there: the font's table lists the slot under another character first (its
+  // double lines drawn with the single-line glyph, say), or another character that owns
+  // its slot has the very same bitmap. Characters the font draws wrongly (the 8-line
+  // Greek) are never taken from it, so their bitmaps make no one else a stand-in: the
+  // 8-line Sigma is drawn with the bitmap of the box piece 195, which stays 195's own.
+  // Blanks are shared on the VGA too (0, 32, 255).
   struct Candidates {
     std::array<std::optional<Lines>, 256> glyphs;
     std::array<bool, 256> shared{};
@@ -239,14 +259,20 @@ std::optional<TextFont> LoadTextFont(int rows, std::string& error, const std::st
     auto font = ReadPsfFont(font_dir + "/" + file, error);
     if (!font) return std::nullopt;
     Candidates c;
+    std::array<bool, 256> owns_slot{};
     for (int code = 0; code < 256; ++code) {
-      if (auto glyph = GlyphOrStandIn(*font, Cp437ToUnicode(static_cast<uint8_t>(code))))
-        c.glyphs[code] = Rescaled(font->glyphs[*glyph], font->glyph_height, height);
+      const char32_t point = Cp437ToUnicode(static_cast<uint8_t>(code));
+      const auto found = GlyphOrStandIn(*font, point);
+      if (!found) continue;
+      c.glyphs[code] = Rescaled(font->glyphs[found->glyph], font->glyph_height, height);
+      owns_slot[code] = font->FirstPointOf(found->glyph) == found->point;
     }
+    const auto taken = [&](int code) { return font->glyph_height != 8 || !FaultyIn8Lines(code); };
     for (int a = 0; a < 256; ++a) {
       if (!c.glyphs[a] || Blank(*c.glyphs[a])) continue;
-      for (int b = 0; b < 256; ++b)
-        if (b != a && c.glyphs[b] == c.glyphs[a]) c.shared[a] = true;
+      c.shared[a] = !owns_slot[a];
+      for (int b = 0; b < 256 && !c.shared[a]; ++b)
+        c.shared[a] = b != a && taken(b) && owns_slot[b] && c.glyphs[b] == c.glyphs[a];
     }
     return c;
   };
@@ -266,8 +292,7 @@ std::optional<TextFont> LoadTextFont(int rows, std::string& error, const std::st
   TextFont text_font;
   text_font.height = height;
   for (int code = 0; code < 256; ++code) {
-    const bool own_is_faulty =
-        height == 8 && code >= kFirstFaulty8LineCode && code <= kLastFaulty8LineCode;
+    const bool own_is_faulty = height == 8 && FaultyIn8Lines(code);
     std::optional<Lines> chosen;
     // A glyph of its own in this height; then one of its own in the other height; then
     // whatever stand-in a font has.
@@ -288,6 +313,18 @@ std::optional<TextFont> LoadTextFont(int rows, std::string& error, const std::st
       return std::nullopt;
     }
     text_font.glyphs[code] = *chosen;
+  }
+  if (height == 8) {
+    const auto& g = text_font.glyphs;
+    for (int code = 0; code < 256; ++code) {
+      if (!IsMixedBoxPiece(code)) continue;
+      const auto piece = ComposeMixedBoxPiece(code, height, g[179], g[186], g[196], g[205]);
+      if (!piece) {
+        error = "the console fonts in " + font_dir + " have no straight box lines";
+        return std::nullopt;
+      }
+      text_font.glyphs[code] = *piece;
+    }
   }
   return text_font;
 }

@@ -29,6 +29,9 @@ struct PsfFont {
   std::vector<std::pair<char32_t, int>> unicode;  // (point, glyph), in file order
 
   std::optional<int> GlyphFor(char32_t point) const;
+  // The point the table lists first for a glyph: the character the designer drew it for,
+  // where the table gives it to several.
+  std::optional<char32_t> FirstPointOf(int glyph) const;
 };
 
 // Reads a PSF 1 or PSF 2 file, gzip-compressed or not. Empty with `error` set when the
@@ -43,8 +46,8 @@ struct TextFont {
 
 // The font for a text mode of `rows` (25 or 50). Each character's glyph is looked up by
 // its Unicode point (or a usual stand-in), in the fonts of its own height first, then in
-// those of the other height (scaled); a glyph that a font shares between several
-// characters is taken only when no font has one of the character's own. Empty with
+// those of the other height (scaled); a glyph that a font lends to a character from
+// another one is taken only when no font has one of the character's own. Empty with
 // `error` set when a font file cannot be read or a character has no glyph at all.
 std::optional<TextFont> LoadTextFont(int rows, std::string& error,
                                      const std::string& font_dir = kConsoleFontDir);

@@ -185,7 +185,7 @@ void WindowFrontEnd::Shutdown(std::string_view extra_line) {
   // The video subsystem stays up until the process ends: quitting it drops the session
   // bus connection without freeing it and unloads the X libraries SDL opened, which
   // leaves their memory unaccounted for. The window is gone either way.
-  std::string farewell = FarewellText(s.screen, ColourKind::kMonochrome, LocaleIsUtf8());
+  std::string farewell = FarewellText(s.screen, LocaleIsUtf8());
   if (!extra_line.empty()) {
     farewell += extra_line;
     farewell += '\n';

@@ -5,7 +5,9 @@
 #include "song/commands/commands.h"
 #include "song/commands/file_messages.h"
 #include "song/converter_link.h"
+#include "platform/host_names.h"
 #include "song/hsc_file.h"
+#include "tracker/screen/keyboard.h"
 #include "tracker/screen/screen.h"
 #include "tracker/screen/services.h"
 #include "tracker/selector/file_selector.h"
@@ -17,6 +19,13 @@ namespace {
 
 constexpr int kSelectorTop = 15;
 constexpr int kSelectorLeft = 13;
+
+// The box that says where a replaced song went: rows 23-26 across the screen, wide
+// enough for a path.
+constexpr int kReplacedTop = 23;
+constexpr int kReplacedLeft = 2;
+constexpr int kReplacedInside = 76;
+constexpr int kReplacedText = 74;  // a blank either side
 
 void Perform(platform::TextScreen& screen, const song::ScreenOperation& operation) {
   switch (operation.kind) {
@@ -47,7 +56,36 @@ bool ImportDfm(Tracker& tracker, const std::string& name, std::vector<uint8_t>& 
   return files.ReadFile(scratch, song::kLongestSongFileBytes, contents) == 0;
 }
 
+void PrintCentred(Tracker& tracker, int row, int foreground, std::string text) {
+  if (text.size() > kReplacedText) text = "..." + text.substr(text.size() - (kReplacedText - 3));
+  screen::SetColours(tracker, foreground, 4);
+  screen::PrintAt(tracker, row,
+                  kReplacedLeft + 1 + (kReplacedInside - static_cast<int>(text.size())) / 2, text);
+}
+
 }  // namespace
+
+void ShowReplacedSong(Tracker& tracker, const screen::ReplacedSong& replaced) {
+  screen::CopyPage(tracker, 0, screen::kMessageSavePage);
+  tracker.screen().SetCursorVisible(false);
+  screen::SetColours(tracker, 15, 4);
+  screen::PrintAt(tracker, kReplacedTop, kReplacedLeft,
+                  "\xC9" + std::string(kReplacedInside, '\xCD') + "\xBB");
+  for (int row = kReplacedTop + 1; row <= kReplacedTop + 2; ++row)
+    screen::PrintAt(tracker, row, kReplacedLeft, "\xBA" + std::string(kReplacedInside, ' ') + "\xBA");
+  screen::PrintAt(tracker, kReplacedTop + 3, kReplacedLeft,
+                  "\xC8" + std::string(kReplacedInside, '\xCD') + "\xBC");
+  if (replaced.written_to.empty()) {
+    PrintCentred(tracker, kReplacedTop + 1, 12, "The song replaced had unsaved changes.");
+    PrintCentred(tracker, kReplacedTop + 2, 12, "No copy of it could be written.");
+  } else {
+    PrintCentred(tracker, kReplacedTop + 1, 12,
+                 "The song replaced had unsaved changes. They were written to:");
+    PrintCentred(tracker, kReplacedTop + 2, 14, platform::HostNameToScreen(replaced.written_to));
+  }
+  screen::WaitKey(tracker);
+  screen::CopyPage(tracker, screen::kMessageSavePage, 0);
+}
 
 int RunConverter(Tracker& tracker, const std::string& name) {
   platform::TextScreen& screen = tracker.screen();
@@ -83,6 +121,8 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
     return;
   }
 
+  // Read whole and ready: only now is the song in memory replaced, and kept first.
+  const screen::ReplacedSong replaced = screen::KeepReplacedSong(tracker);
   patterns::ResetPatternView(tracker.pattern_editor);
   screen::ForgetEdits(tracker);  // the old song's steps would write into the new one
   song::Song& song = tracker.song;
@@ -97,6 +137,7 @@ void LoadChosenFile(Tracker& tracker, const std::string& name) {
     screen::StopSong(tracker);
     screen::PlaySong(tracker);
   }
+  if (replaced.unsaved) ShowReplacedSong(tracker, replaced);
 }
 
 }  // namespace wavelorn::song::commands

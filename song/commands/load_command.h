@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tracker/screen/services.h"
+
 namespace wavelorn {
 struct Tracker;
 }
@@ -15,6 +17,10 @@ namespace wavelorn::song::commands {
 // cannot be read or a conversion that fails shows a message and leaves the song as it
 // was. Expects the screen under the selector saved in page 1.
 void LoadChosenFile(Tracker& tracker, const std::string& name);
+
+// After a load or a new song replaced a song with unsaved changes: where the copy of it
+// went, or that none could be written, over the screen until a key is pressed.
+void ShowReplacedSong(Tracker& tracker, const screen::ReplacedSong& replaced);
 
 // Runs the converter on the DFM file of that name and waits for it, drawing what it
 // reports of its progress window on the screen. Returns its exit status, -1 when it

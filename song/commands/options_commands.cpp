@@ -5,6 +5,7 @@
 
 #include "platform/text_conversions.h"
 #include "song/commands/commands.h"
+#include "song/commands/load_command.h"
 #include "song/commands/song_dialogs.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/keys.h"
@@ -95,7 +96,10 @@ void NewSong(Tracker& tracker) {
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     return;
   }
+  // The song as it was is kept before the first answer that erases any of it.
+  screen::ReplacedSong replaced;
   if (erase == 'Y') {
+    replaced = screen::KeepReplacedSong(tracker);
     SilenceAndStop(tracker);
     song::ClearPatterns(tracker.song);
     for (int p = 0; p < song::kSequenceLength; ++p) tracker.song.OrderList[p] = 0;
@@ -105,6 +109,7 @@ void NewSong(Tracker& tracker) {
   screen::PrintCoded(tracker, 25, 23, "|C4Remove instruments? (Y/N)");
   const bool remove = Answer(tracker) == 'Y';
   if (remove) {
+    if (erase != 'Y') replaced = screen::KeepReplacedSong(tracker);
     SilenceAndStop(tracker);
     song::ClearInstruments(tracker.song);
     screen::NameInstruments(tracker);
@@ -112,6 +117,7 @@ void NewSong(Tracker& tracker) {
   // A song made new has no unsaved changes to keep.
   if (erase == 'Y' || remove) screen::MarkSongClean(tracker);
   screen::CopyPage(tracker, screen::kMessageSavePage, 0);
+  if (replaced.unsaved) ShowReplacedSong(tracker, replaced);
 }
 
 }  // namespace wavelorn::song::commands

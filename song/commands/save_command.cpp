@@ -35,6 +35,22 @@ std::string OfferedName(const std::string& current) {
   return name;
 }
 
+// A name typed without an extension is given ".HSC", so that the song is among those the
+// file selector lists and can be loaded again; any extension typed is kept. A name that
+// ends in a separator, "." or "..", names a folder and stays as typed, to be refused as
+// such.
+std::string WithSongExtension(std::string name) {
+  const size_t separator = name.find_last_of("\\/:");
+  const size_t leaf = separator == std::string::npos ? 0 : separator + 1;
+  if (name.find_first_not_of('.', leaf) == std::string::npos) return name;
+  const size_t dot = name.rfind('.');
+  const bool has_dot = dot != std::string::npos && dot > leaf;
+  if (!has_dot) return name + ".HSC";
+  // "TUNE." has an empty extension, which the selector lists no better than none.
+  if (dot + 1 == name.size()) return name + "HSC";
+  return name;
+}
+
 // The question for a file that exists and is not empty; true to go on and replace it.
 bool ConfirmOverwrite(Tracker& tracker, const std::string& name) {
   const screen::KeyModeScope key_mode(tracker, platform::KeyMode::kText);
@@ -83,7 +99,8 @@ void Save(Tracker& tracker) {
   name = platform::HostNameToScreen(offered);
   screen::EditField(tracker, kFieldRow, kFieldColumn, kFieldWidth, 10, 0);
   if (name.empty() || name == screen::EscapeText()) return;
-  const std::string host_name = platform::ScreenTextToHostName(name, offered);
+  const std::string host_name =
+      WithSongExtension(platform::ScreenTextToHostName(name, offered));
 
   platform::FileSystem* files = tracker.platform.files;
   tracker.errors.FileErrorCode = kNoError;

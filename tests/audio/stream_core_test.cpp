@@ -250,3 +250,30 @@ TEST(StreamCore, PassesTheChipOptionsToTheChip) {
 
 }  // namespace
 }  // namespace wavelorn::platform::audio
+
+namespace wavelorn::platform::audio {
+namespace {
+
+// With a real chip playing, the emulator still takes every write but is silent; when the
+// board is lost it is heard at once, already holding the note the board was playing.
+TEST(StreamCore, AnUnheardChipKeepsItsRegistersAndSoundsTheMomentItIsHeard) {
+  LiveRig rig;
+  rig.core.SetHeard(false);
+  rig.KeyOn();
+  // Where a board beside the emulator puts the same write: when the emulator plays it.
+  EXPECT_NEAR(rig.port.last_write_delay_s(), rig.timing.latency_s, rig.timing.grid_window_s + 1e-3);
+  for (int block = 0; block < 40; ++block) {
+    rig.Callback();
+    rig.now_ns += static_cast<int64_t>(kBlockFrames / kRateHz * 1e9);
+  }
+  EXPECT_EQ(std::count(rig.output.begin(), rig.output.end(), 0),
+            static_cast<long>(rig.output.size()));
+  rig.core.SetHeard(true);
+  rig.output.clear();
+  rig.Callback();
+  EXPECT_GT(*std::max_element(rig.output.begin(), rig.output.end()), 3000)
+      << "the note sounds from the first block, with no write since";
+}
+
+}  // namespace
+}  // namespace wavelorn::platform::audio

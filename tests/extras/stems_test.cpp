@@ -159,25 +159,49 @@ std::vector<std::string> Listing(const std::string& directory) {
   return names;
 }
 
-TEST(Stems, RenderWritesTheMixAndOneFilePerVoice) {
+// The voices that sound get a stem each, the silent ones are named and left out, unless
+// every stem is asked for; all are as long as the mix, and each has its line.
+TEST(Stems, RenderWritesTheMixAndOneFilePerVoiceThatSounds) {
   TempDir dir;
   const auto song = ThreeVoiceSong();
   WriteSongFile(dir, "three.hsc", *song);
+  const std::vector<std::string> heard = {"channel-1.wav", "channel-2.wav", "channel-3.wav",
+                                          "mix.wav"};
+  const std::vector<std::string> every = {
+      "channel-1.wav", "channel-2.wav", "channel-3.wav", "channel-4.wav", "channel-5.wav",
+      "channel-6.wav", "channel-7.wav", "channel-8.wav", "channel-9.wav", "mix.wav"};
+  struct Case {
+    const char* option;
+    std::vector<std::string> written;
+    bool says_silent;
+  };
+  for (const Case& c : {Case{nullptr, heard, true}, Case{"--all-stems", every, false}}) {
+    SCOPED_TRACE(c.option ? c.option : "--stems alone");
+    const std::string stems = dir.File(c.option ? "all" : "heard");
+    std::vector<std::string> args = {dir.File("three.hsc"), "--stems", stems};
+    if (c.option) args.push_back(c.option);
+    std::ostringstream out, err;
+    ASSERT_EQ(sound::RenderCommandLine(args, out, err), 0) << err.str();
+    EXPECT_EQ(Listing(stems), c.written);
+    const auto size = std::filesystem::file_size(stems + "/mix.wav");
+    EXPECT_GT(size, 44u + 2 * 48000);
+    for (const auto& name : c.written)
+      EXPECT_EQ(std::filesystem::file_size(stems + "/" + name), size) << name;
 
+    const std::string said = out.str();
+    EXPECT_EQ(said.rfind(stems + "/mix.wav: 0:", 0), 0u) << said;
+    EXPECT_NE(said.find(stems + "/channel-2.wav: 0:"), std::string::npos) << said;
+    EXPECT_EQ(said.find(stems + "/channel-4.wav: 0:") != std::string::npos, !c.says_silent) << said;
+    const std::string silent = stems +
+                               ": silent, not written: channel-4.wav channel-5.wav channel-6.wav "
+                               "channel-7.wav channel-8.wav channel-9.wav\n";
+    EXPECT_EQ(said.find(silent) != std::string::npos, c.says_silent) << said;
+    if (!c.says_silent) {
+      const size_t line = said.find(stems + "/channel-4.wav: ");
+      EXPECT_EQ(said.substr(said.find('\n', line) - 8, 9), ", silent\n") << said;
+    }
+  }
   std::ostringstream out, err;
-  ASSERT_EQ(
-      sound::RenderCommandLine({dir.File("three.hsc"), "--stems", dir.File("stems")}, out, err), 0)
-      << err.str();
-  const std::vector<std::string> written = Listing(dir.File("stems"));
-  EXPECT_EQ(written,
-            (std::vector<std::string>{
-                "channel-1.wav", "channel-2.wav", "channel-3.wav", "channel-4.wav", "channel-5.wav",
-                "channel-6.wav", "channel-7.wav", "channel-8.wav", "channel-9.wav", "mix.wav"}));
-  const auto size = std::filesystem::file_size(dir.File("stems/mix.wav"));
-  EXPECT_GT(size, 44u + 2 * 48000);
-  for (const auto& name : written)
-    EXPECT_EQ(std::filesystem::file_size(dir.File("stems/" + name)), size) << name;
-
   EXPECT_EQ(sound::RenderCommandLine({dir.File("three.hsc")}, out, err), 2)
       << "a mix needs somewhere to go";
 }
@@ -202,7 +226,8 @@ TEST(Stems, OneRunGivesEachVoiceAsReplayedAlone) {
   WriteSongFile(dir, "three.hsc", *song);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate_hz);
-    std::vector<std::string> args = {dir.File("three.hsc"), "--stems", dir.File("stems")};
+    std::vector<std::string> args = {dir.File("three.hsc"), "--stems", dir.File("stems"),
+                                     "--no-tail", "--all-stems"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::ostringstream out, err;
     ASSERT_EQ(sound::RenderCommandLine(args, out, err), 0) << err.str();
@@ -217,6 +242,41 @@ TEST(Stems, OneRunGivesEachVoiceAsReplayedAlone) {
           << voice.file_name;
     }
   }
+}
+
+// The stems end and are levelled as the plain WAV is: the same tail and the mix's gain,
+// so that they still add up to the mix.
+TEST(Stems, TheMixIsThePlainWavTailAndGainIncluded) {
+  TempDir dir;
+  auto song = ThreeVoiceSong();
+  song->InstrumentTable[0][6] = 0x00;  // channel 1's last note never releases
+  WriteSongFile(dir, "three.hsc", *song);
+  std::ostringstream out, err;
+  ASSERT_EQ(sound::RenderCommandLine({dir.File("three.hsc"), "--stems", dir.File("stems"), "-o",
+                                      dir.File("plain.wav"), "--normalize"},
+                                     out, err),
+            0)
+      << err.str();
+  EXPECT_EQ(dir.Read("stems/mix.wav"), dir.Read("plain.wav"));
+  const auto size = std::filesystem::file_size(dir.File("plain.wav"));
+  const auto once_through = sound::PlanRender(*song, {}).once_through_samples;
+  EXPECT_EQ(size,
+            44 + 2 * sound::FramesOfChipSamples(once_through + sound::ChipSamplesFor(3.0), 48000))
+      << "the held note rings for the whole 3 s";
+  for (const char* name : {"channel-1.wav", "channel-2.wav", "channel-3.wav"})
+    EXPECT_EQ(std::filesystem::file_size(dir.File("stems/") + name), size) << name;
+  // One gain for every file: the mix's, which brings it to -1 dBFS.
+  const std::string said = out.str();
+  const size_t gain = said.find(", gain +");
+  ASSERT_NE(gain, std::string::npos) << said;
+  const std::string mix_gain = said.substr(gain, said.find('\n', gain) - gain);
+  EXPECT_NE(said.find(dir.File("stems/mix.wav") + ": 0:"), std::string::npos);
+  EXPECT_NE(said.find("peak -1.0 dBFS" + mix_gain), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said;
+  size_t lines_with_gain = 0;
+  for (size_t at = said.find(mix_gain); at != std::string::npos; at = said.find(mix_gain, at + 1))
+    ++lines_with_gain;
+  EXPECT_EQ(lines_with_gain, 5u) << "the mix, three stems and the plain WAV: " << said;
 }
 
 // A stem that cannot be made, at the start or on the way, leaves the directory as it was:
@@ -270,7 +330,7 @@ TEST(Stems, NeverWriteOverTheSong) {
   std::ostringstream out, err;
   EXPECT_EQ(sound::RenderCommandLine(
                 {dir.File("stems/channel-2.wav"), "--stems", dir.File("stems")}, out, err),
-            1);
+            2);
   EXPECT_NE(err.str().find("is the song itself"), std::string::npos) << err.str();
   EXPECT_EQ(std::filesystem::file_size(dir.File("stems/channel-2.wav")), song_bytes);
   EXPECT_FALSE(std::filesystem::exists(dir.File("stems/mix.wav"))) << "nothing is written";

@@ -122,8 +122,8 @@ TEST(NotPlainFiles, AFileLargerThanAnyItCouldBeIsToldBySize) {
   const ProgramResult import = RunProgram(WAVELORN_PROGRAM, {"bank", "import", "huge.sbi"},
                                           EnterDirectory(dir.path()), EnvironmentIn(dir.path()));
   EXPECT_EQ(import.exit_code, 1);
-  EXPECT_NE(import.output.find("huge.sbi: too long for an SBI instrument file: 2 GB, an SBI "
-                               "file has 52 bytes"),
+  EXPECT_NE(import.output.find("huge.sbi: not an instrument file: 2 GB is larger than any SBI, "
+                               "IBK, OP2, OPLI or WOPL file"),
             std::string::npos)
       << import.output;
   EXPECT_FALSE(dir.Has(std::string(song::kBankFileName)));

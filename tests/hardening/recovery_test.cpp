@@ -206,6 +206,7 @@ TEST(Recovery, AStartedOrNewSongIsNotAChange) {
       s.keys().Then([&] { s.tracker.song.SongTitle = "KEPT BY A NEW SONG"; });
       s.keys().Key(Ctrl('N'));
       s.keys().Type("YY");  // patterns, sequence and instruments erased
+      s.keys().Type(" ");   // past the word on where the composed song was written
     }
     if (way == Way::kStartUpFailed) {
       // The library is a directory: reading it ends the program at start-up.
@@ -217,7 +218,8 @@ TEST(Recovery, AStartedOrNewSongIsNotAChange) {
     s.Run();
     const int case_number = static_cast<int>(way);
     EXPECT_EQ(s.exit_code, 1) << case_number;
-    EXPECT_EQ(Copies(s.place), std::vector<std::string>{}) << "nothing unsaved: " << case_number;
+    EXPECT_EQ(Copies(s.place, "-ended.hsc"), std::vector<std::string>{})
+        << "nothing unsaved: " << case_number;
     EXPECT_EQ(s.tracker.recovery.written_at_end, "") << case_number;
   }
 }

@@ -1,6 +1,6 @@
 // The real program in a real pseudo-terminal: an instrument designed in the register
 // editor, saved into the library and found in the library browser, and the library
-// file it leaves on disk.
+// file it leaves on disk; a sound taken from an instrument file with Alt+I.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +82,48 @@ TEST(InstrumentsInTerminal, DesignSaveInTheLibraryAndFindItThere) {
   const std::vector<uint8_t> sound(file.begin() + 17, file.end());
   EXPECT_EQ(sound, (std::vector<uint8_t>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
       << "the modulator's AM switched on, nothing else";
+}
+
+// Alt+I reaches the editor as the terminal sends it, under the terminals musicians use.
+TEST(InstrumentsInTerminal, AltITakesASoundFromAnInstrumentFile) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
+  for (const char* term : {"xterm-256color", "screen-256color", "linux"}) {
+    TmuxSession tmux;
+    // An OPLI file of one sound, "Flute": carrier 0x61 0x00 0x65 0x1A 0x00, modulator
+    // 0xA1 0x5C 0x60 0x88 0x00, feedback 0x08.
+    std::vector<uint8_t> opli(76, 0);
+    const std::string signature("WOPL3-INST\0", 11);
+    std::copy(signature.begin(), signature.end(), opli.begin());
+    opli[11] = 3;
+    const std::string name = "Flute";
+    std::copy(name.begin(), name.end(), opli.begin() + 14);
+    opli[46 + 8] = 0x08;
+    const uint8_t operators[] = {0x61, 0x00, 0x65, 0x1A, 0x00, 0xA1, 0x5C, 0x60, 0x88, 0x00};
+    std::copy(std::begin(operators), std::end(operators), opli.begin() + 56);
+    std::ofstream(tmux.directory() + "/flute.opli", std::ios::binary)
+        .write(reinterpret_cast<const char*>(opli.data()), static_cast<std::streamsize>(76));
+    ASSERT_TRUE(tmux.start("cd '" + tmux.directory() + "' && env TERM=" + term +
+                               " SDL_AUDIODRIVER=dummy " + WAVELORN_PROGRAM +
+                               " --tui; exec sleep 600",
+                           80, 50));
+    ASSERT_TRUE(tmux.wait_for_text("QUIT (CTRL-Q)")) << term << tmux.capture();
+    tmux.send_keys({"F3"});
+    ASSERT_TRUE(tmux.wait_for_text("**Instruments Editor**")) << term << tmux.capture();
+    tmux.send_keys({"M-i"});
+    ASSERT_TRUE(tmux.wait_for_text("flute.opli")) << term << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for_text("flute.opli: OPLI instrument, 1 entry")) << term
+                                                                           << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(WaitUntilGone(tmux, "OPLI instrument")) << term << tmux.capture();
+    ASSERT_TRUE(tmux.wait_for_text("Description unknown")) << term << tmux.capture();
+    tmux.send_keys({"Escape"});
+    ASSERT_TRUE(WaitUntilGone(tmux, "**Instruments Editor**")) << term << tmux.capture();
+    tmux.send_keys({"C-q"});
+    ASSERT_TRUE(tmux.wait_for_text("Quit Wavelorn 2.0 ?")) << term << tmux.capture();
+    tmux.send_keys({"y"});
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using Wavelorn")) << term << tmux.capture();
+  }
 }
 
 }  // namespace

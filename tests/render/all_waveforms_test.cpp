@@ -103,7 +103,7 @@ TEST(AllWaveformsRender, HelpNamesTheOptionAndTheDefault) {
   std::ostringstream out, err;
   ASSERT_EQ(sound::RenderCommandLine({"--help"}, out, err), 0);
   EXPECT_NE(out.str().find("--all-waveforms"), std::string::npos);
-  EXPECT_NE(out.str().find("all play\n                 sine"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("all play sine"), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -177,13 +178,67 @@ TEST(RenderCommand, FailuresSayWhatAndExitNonZero) {
   }
 }
 
-TEST(RenderCommand, HelpGoesToTheStandardOutput) {
-  const Outcome run = Render({"--help"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.output.rfind("usage: wavelorn render SONG -o OUT.wav", 0), 0u) << run.output;
-  EXPECT_NE(run.output.find("--vgm OUT.vgm"), std::string::npos);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(Render({"song.hsc", "-h"}).code, 0);
+// Help and the version are answered whatever else the line holds, wrong values included.
+TEST(RenderCommand, HelpAndVersionComeBeforeEverythingElse) {
+  const Outcome help = Render({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.output.rfind("usage: wavelorn render SONG [-o OUT.wav]", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("--vgm OUT.vgm"), std::string::npos);
+  EXPECT_NE(help.output.find("The VGM and the DRO stay exact"), std::string::npos);
+  EXPECT_EQ(help.errors, "");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"song.hsc", "-h"},
+                                             {"--rate", "fast", "--help"},
+                                             {"-o", "--help"},
+                                             {"--gain", "99", "--version", "-h"},
+                                             {"missing.hsc", "-o", "/no/such/x.wav", "--help"}}) {
+    const Outcome run = Render(args);
+    EXPECT_EQ(run.code, 0) << args[0];
+    EXPECT_EQ(run.output, help.output) << args[0];
+    EXPECT_EQ(run.errors, "");
+  }
+  const Outcome version = Render({"--seconds", "-1", "--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.output, "wavelorn " WAVELORN_VERSION "\n");
+}
+
+// Each refusal is one line saying why, and nothing is read or written.
+TEST(RenderCommand, BadLinesAreRefusedWithOneLine) {
+  TempDir dir;
+  WriteSong(dir, "song.hsc");
+  const std::string song = dir.File("song.hsc");
+  const std::string wav = dir.File("out.wav");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{song, "-o", wav, "--gain", "40.5"}, "--gain wants a level from -40 to +40 dB"},
+      {{song, "-o", wav, "--gain", "-41"}, "--gain wants a level from -40 to +40 dB"},
+      {{song, "-o", wav, "--gain", "loud"}, "--gain wants a level"},
+      {{song, "-o", wav, "--gain", ""}, "--gain wants a level"},
+      {{song, "-o", wav, "--normalize", "--gain", "3"}, "give --gain or --normalize, not both"},
+      {{song, "--vgm", dir.File("out.vgm"), "--no-tail"}, "--no-tail shapes the WAV files"},
+      {{song, "--dro", dir.File("out.dro"), "--gain", "2"}, "--gain sets the level of the WAV"},
+      {{song, "--vgm", dir.File("out.vgm"), "--normalize"}, "--normalize sets the level"},
+      {{song, "-o", wav, "--all-stems"}, "--all-stems goes with --stems"},
+      {{song, "-o", "--vgm", dir.File("out.vgm")}, "-o wants a file name, not --vgm"},
+      {{song, "-o", wav, "--stems", "-x"}, "--stems wants a file name, not -x"},
+      {{song, "-o", wav, "--dro", "-"}, "--dro wants a file name, not -"},
+      {{song, "-o", wav, "--vgm", ""}, "--vgm wants a file name, not nothing"},
+      {{"-song.hsc", "-o", wav}, "unknown option -song.hsc"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Render(c.args);
+    EXPECT_EQ(run.code, 2) << c.says;
+    EXPECT_EQ(run.errors.rfind("wavelorn render: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"song.hsc"});
+  const Outcome edge = Render({song, "-o", wav, "--gain", "-40", "--seconds", "0.1"});
+  EXPECT_EQ(edge.code, 0) << edge.errors << ": -40 dB is in the range";
 }
 
 TEST(RenderCommand, SongsThatAreNoPlainFilesAreRefusedAtOnce) {
@@ -200,32 +255,62 @@ TEST(RenderCommand, SongsThatAreNoPlainFilesAreRefusedAtOnce) {
   }
 }
 
+// Every output of a render against the song and every other, the stems one by one,
+// through links, `..` and hard links, before anything is written.
 TEST(RenderCommand, NoOutputMayBeTheSongOrAnotherOutput) {
   TempDir dir;
   WriteSong(dir, "song.hsc");
   const auto original = ReadBytes(dir.File("song.hsc"));
+  std::filesystem::create_directory(dir.File("stems"));
+  std::filesystem::create_directory(dir.File("other"));
   ASSERT_EQ(symlink("song.hsc", dir.File("link.wav").c_str()), 0);
   ASSERT_EQ(link(dir.File("song.hsc").c_str(), dir.File("hard.dro").c_str()), 0);
+  ASSERT_EQ(symlink("stems", dir.File("stems-link").c_str()), 0);
+  ASSERT_EQ(symlink("made-by-the-render.wav", dir.File("dangling.vgm").c_str()), 0);
+  dir.Write("stems/mix.wav", Bytes(100, 1));
+  ASSERT_EQ(link(dir.File("stems/mix.wav").c_str(), dir.File("mix-too.wav").c_str()), 0);
   const std::string song = dir.File("song.hsc");
+  const std::string wav = dir.File("a.wav");
   struct Case {
     std::vector<std::string> args;
     std::string says;
   };
   const Case cases[] = {
-      {{song, "-o", song}, "-o " + song + " is the song itself"},
-      {{song, "-o", dir.File("a.wav"), "--vgm", song}, "is the song itself"},
+      {{song, "-o", song}, "-o " + song + " is the song itself; name another file"},
+      {{song, "-o", wav, "--vgm", song}, "--vgm " + song + " is the song itself"},
       {{song, "-o", dir.File("link.wav")}, "is the song itself"},
-      {{song, "-o", dir.File("a.wav"), "--dro", dir.File("hard.dro")}, "is the song itself"},
-      {{song, "-o", dir.File("./sub/../song.hsc")}, "is the song itself"},
-      {{song, "-o", dir.File("a.wav"), "--vgm", dir.File("a.wav")}, "-o and --vgm name the same"},
+      {{song, "-o", wav, "--dro", dir.File("hard.dro")}, "is the song itself"},
+      {{song, "-o", dir.File("./other/../song.hsc")}, "is the song itself"},
+      {{song, "-o", wav, "--vgm", wav}, "-o " + wav + " and --vgm " + wav + " name the same file"},
+      {{song, "-o", wav, "--dro", dir.File("other/../a.wav")}, "-o " + wav + " and --dro"},
+      {{song, "--stems", song}, "--stems " + song + " is the song itself; name another directory"},
+      {{song, "--stems", dir.File("stems"), "--vgm", dir.File("stems/channel-1.wav")},
+       "--vgm " + dir.File("stems/channel-1.wav") + " and --stems " +
+           dir.File("stems/channel-1.wav") + " name the same file"},
+      {{song, "--stems", dir.File("stems"), "--dro", dir.File("stems-link/mix.wav")},
+       "--dro " + dir.File("stems-link/mix.wav") + " and --stems " + dir.File("stems/mix.wav")},
+      {{song, "--stems", dir.File("stems"), "-o", dir.File("mix-too.wav")}, "name the same file"},
+      {{song, "--stems", dir.File("new"), "--vgm", dir.File("new/../new/channel-9.wav")},
+       "name the same file"},
+      {{song, "--stems", dir.File("new"), "-o", dir.File("new")}, "name the same file"},
+      {{song, "--stems", dir.File("stems"), "-o", dir.File("other/../stems")},
+       "name the same file"},
+      {{song, "-o", dir.File("made-by-the-render.wav"), "--vgm", dir.File("dangling.vgm")},
+       "name the same file"},
   };
   for (const Case& c : cases) {
     const Outcome run = Render(c.args);
     EXPECT_EQ(run.code, 2) << c.says;
     EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
   }
+  // A stem of a song without rhythm mode is no drum: that name is free.
+  const Outcome free = Render({song, "--stems", dir.File("stems"), "--vgm",
+                               dir.File("stems/hi-hat.wav"), "--no-tail", "--all-stems"});
+  EXPECT_EQ(free.code, 0) << free.errors;
   EXPECT_EQ(ReadBytes(song), original);
   EXPECT_FALSE(dir.Has("a.wav"));
+  EXPECT_FALSE(dir.Has("new"));
+  EXPECT_FALSE(dir.Has("made-by-the-render.wav"));
 }
 
 TEST(RenderCommand, AFullDiskKeepsTheOldOutputWhole) {
@@ -282,7 +367,7 @@ TEST(RenderCommand, StreamedFilesMatchTheRunInMemory) {
   WriteSong(dir, "song.hsc", *song);
   const Outcome run =
       Render({dir.File("song.hsc"), "-o", dir.File("out.wav"), "--vgm", dir.File("out.vgm"),
-              "--dro", dir.File("out.dro"), "--rate", "22050"});
+              "--dro", dir.File("out.dro"), "--rate", "22050", "--no-tail"});
   ASSERT_EQ(run.code, 0) << run.errors;
 
   song::Song read;

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "song/bank.h"
-#include "song/bank_tool/bank_command_line.h"
-#include "tests/files/file_fixtures.h"
+#include "tests/banks/bank_run.h"
 
 namespace wavelorn::testing {
 namespace {
@@ -60,13 +57,13 @@ TEST(SbiFile, FilesThatAreNoSoundAreRefusedWithTheReason) {
       {"empty", {}, "not an SBI"},
       {"another signature", wrong_signature, "not an SBI"},
       {"cut in its registers", Bytes(good.begin(), good.begin() + 46), "cut short"},
-      {"too long",
+      {"a name filling its 32 bytes",
        [&] {
          Bytes b = good;
-         b.resize(60, 0);
+         std::fill(b.begin() + 4, b.begin() + 36, 'N');
          return b;
        }(),
-       "too long"},
+       "no ending zero byte"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -76,20 +73,12 @@ TEST(SbiFile, FilesThatAreNoSoundAreRefusedWithTheReason) {
   // The reserved bytes are not needed: a file ending after its registers is a sound.
   std::string error;
   EXPECT_TRUE(song::ReadSbi(Bytes(good.begin(), good.begin() + 47), error)) << error;
-}
-
-struct BankRun {
-  int code = 0;
-  std::string out, err;
-};
-
-BankRun Bank(const TempDir& dir, const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  BankRun run;
-  run.code = banktool::BankCommandLine(args, dir.path(), out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  // Some programs write more than 52 bytes: what follows is not read.
+  Bytes longer = good;
+  longer.resize(60, 0x5A);
+  const auto read = song::ReadSbi(longer, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->sound, song::ReadSbi(good, error)->sound);
 }
 
 // A library file as the tracker writes it, with odd names and a fine tune.
@@ -159,7 +148,7 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   dir.Write("bad.sbi", Bytes{'M', 'Z', 0, 0});
   const BankRun bad = Bank(dir, {"import", "good.sbi", "bad.sbi"});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_NE(bad.err.find("bad.sbi: not an SBI instrument file"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("bad.sbi: not an instrument file"), std::string::npos) << bad.err;
   const BankRun missing = Bank(dir, {"import", "good.sbi", "nowhere.sbi"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("cannot read nowhere.sbi"), std::string::npos) << missing.err;
@@ -170,7 +159,8 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   full.BankCount = 198;
   const Bytes nearly_full = song::BankFileImage(full, {});
   dir.Write("WAVELORN.BNK", nearly_full);
-  const BankRun too_many = Bank(dir, {"import", "good.sbi", "good.sbi"});
+  dir.Write("other.sbi", ForeignSbi("Other", {0x01}));
+  const BankRun too_many = Bank(dir, {"import", "good.sbi", "other.sbi"});
   EXPECT_EQ(too_many.code, 1);
   EXPECT_NE(too_many.err.find("can take 1 more, not 2"), std::string::npos) << too_many.err;
   EXPECT_EQ(dir.Read("WAVELORN.BNK"), nearly_full);
@@ -181,7 +171,8 @@ TEST(BankCommand, AnyBadFileLeavesTheLibraryUntouched) {
   EXPECT_NE(read_only.err.find("cannot write WAVELORN.BNK: permission denied"), std::string::npos)
       << read_only.err;
   EXPECT_EQ(dir.Read("WAVELORN.BNK"), nearly_full);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAVELORN.BNK", "bad.sbi", "good.sbi"}))
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"WAVELORN.BNK", "bad.sbi", "good.sbi", "other.sbi"}))
       << "no scratch file left behind";
 }
 

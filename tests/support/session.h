@@ -18,6 +18,7 @@ struct Session {
   platform::HeadlessPlatform host;
   Tracker tracker{host.platform};
   std::optional<int> exit_code;  // set when the program ended
+  std::string last_words;        // what it ended with to be left on the terminal
   shell::StartOptions start;     // what the command line would ask of the start
 
   Session() { shell::ConnectServices(tracker); }
@@ -35,6 +36,7 @@ struct Session {
     } catch (const platform::ScriptEnded&) {
     } catch (const shell::ProgramEnd& end) {
       exit_code = end.exit_code;
+      last_words = end.message;
     }
   }
   // Just start-up, with no key: the state the main menu first waits in.

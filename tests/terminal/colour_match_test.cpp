@@ -76,8 +76,10 @@ TEST(ColourMatch, TheDefaultPaletteMapsOntoTheAnsiColoursOfTheSameHue) {
     EXPECT_EQ(eight.Foreground(colour, background),
               (TerminalColour{ansi_of_vga[colour] & 7, colour >= 8}))
         << colour;
+    // As a background, brown keeps to its lightness: yellow would put the light text
+    // meant for it on a light ground, so it shares red.
     if (colour < 8) {
-      EXPECT_EQ(eight.Background(colour).colour, ansi_of_vga[colour]) << colour;
+      EXPECT_EQ(eight.Background(colour).colour, colour == 6 ? 1 : ansi_of_vga[colour]) << colour;
     }
   }
 }

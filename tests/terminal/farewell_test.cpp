@@ -22,38 +22,29 @@ TextScreen QuitScreen() {
   return screen;
 }
 
-TEST(Farewell, PrintsTheLinesAboveTheCursorInTheirColoursWithTrailingBlanksTrimmed) {
-  EXPECT_EQ(FarewellText(QuitScreen(), ColourKind::kIndexed256, true),
-            "\x1b[38;5;248mThank you\x1b[0m\n"
-            "\x1b[38;5;83mGreen line\x1b[0m\n"
-            "\n");
-  EXPECT_EQ(FarewellText(QuitScreen(), ColourKind::kMonochrome, true), "Thank you\nGreen line\n\n");
-}
-
-TEST(Farewell, BlanksCostNoColourChangeAndAPartLineCounts) {
+TEST(Farewell, PrintsTheLinesAboveTheCursorInTheTerminalsOwnColoursWithTrailingBlanksTrimmed) {
+  // Regression: the lines kept their screen colours, grey and green meant for black,
+  // at contrasts of 1.07-1.37:1 on xterm's default white.
+  EXPECT_EQ(FarewellText(QuitScreen(), true), "Thank you\nGreen line\n\n");
   TextScreen screen;
   screen.SetColours(14, 0);
-  screen.Print("A");
-  screen.SetColours(7, 0);
-  screen.Print(" ");
-  screen.SetColours(14, 0);
-  screen.Print("B");  // no line break: the cursor stays on row 1
-  EXPECT_EQ(FarewellText(screen, ColourKind::kAnsi16, true), "\x1b[93mA B\x1b[0m\n");
+  screen.Print("A B");  // no line break: the cursor stays on row 1
+  EXPECT_EQ(FarewellText(screen, true), "A B\n");
 }
 
 TEST(Farewell, BoxCharactersShowAsUnicodeOrTheirAsciiStandIns) {
   TextScreen screen;
   screen.PrintLine("\xC9\xCD\xBB");
-  EXPECT_EQ(FarewellText(screen, ColourKind::kMonochrome, true), "\u2554\u2550\u2557\n");
-  EXPECT_EQ(FarewellText(screen, ColourKind::kMonochrome, false), "+-+\n");
+  EXPECT_EQ(FarewellText(screen, true), "\u2554\u2550\u2557\n");
+  EXPECT_EQ(FarewellText(screen, false), "+-+\n");
 }
 
 TEST(Farewell, NothingWhenTheProgramEndsOnItsFiftyRowScreenOrPrintedNothing) {
   TextScreen screen;
   screen.SetMode(50);
   screen.PrintLine("Unknown error");
-  EXPECT_EQ(FarewellText(screen, ColourKind::kIndexed256, true), "");
-  EXPECT_EQ(FarewellText(TextScreen{}, ColourKind::kIndexed256, true), "");
+  EXPECT_EQ(FarewellText(screen, true), "");
+  EXPECT_EQ(FarewellText(TextScreen{}, true), "");
 }
 
 TEST(Glyphs, AsciiStandInsKeepBoxesAndArrowsReadable) {

@@ -7,9 +7,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/headless/headless_platform.h"
@@ -247,13 +249,15 @@ TEST_F(FrontEndOnPty, ShutdownLeavesTheFullScreenThenPrintsTheLastLinesAndTheExt
   std::string output = Output();
   std::erase(output, '\r');  // the restored terminal turns line feeds into CR LF
   const size_t left_alternate_screen = output.find("\x1b[?1049l");
-  const size_t farewell = output.find("\x1b[38;5;83mThank you\x1b[0m\n");
+  const size_t farewell = output.find("Thank you\n");
   const size_t extra = output.find("The terminal has 80x24.\n");
   ASSERT_NE(left_alternate_screen, std::string::npos);
   ASSERT_NE(farewell, std::string::npos);
   ASSERT_NE(extra, std::string::npos);
   EXPECT_LT(left_alternate_screen, farewell);
   EXPECT_LT(farewell, extra);
+  // In the terminal's own colours, whatever they are.
+  EXPECT_EQ(output.find("\x1b[38", left_alternate_screen), std::string::npos);
   EXPECT_EQ(output.find("printed twice?"), std::string::npos);
   EXPECT_EQ(front_end_->ReadKey(), "");
   // main builds its size line after Shutdown, too.
@@ -333,6 +337,90 @@ TEST_F(FrontEndOnPty, ATerminalThatCannotPlaceItsCursorIsRefused) {
   EXPECT_EQ(error,
             "TERM=dumb is a terminal that cannot place its cursor; the tracker needs a "
             "full-screen terminal such as xterm, tmux or the Linux console");
+}
+
+// What the demo program sends to a terminal of description `term` from its start until
+// it ends: by "x" (`signal_number` 0) or by that signal once it is drawn.
+std::string DemoOutput(const char* term, int signal_number) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 50;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "openpty failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    close(slave);
+    setenv("TERM", term, 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("TMUX");
+    execl(WAVELORN_TERMINAL_DEMO, WAVELORN_TERMINAL_DEMO, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string output;
+  bool ended = false;
+  bool asked = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{master, POLLIN, 0};
+    if (poll(&readable, 1, 50) > 0) {
+      char buffer[8192];
+      const ssize_t count = read(master, buffer, sizeof buffer);
+      if (count > 0) {
+        output.append(buffer, static_cast<size_t>(count));
+      } else {
+        ended = true;  // the demo and everything it started are gone
+      }
+    }
+    if (!asked && output.find("Press x to end") != std::string::npos) {
+      asked = true;
+      if (signal_number == 0) {
+        EXPECT_EQ(write(master, "x", 1), 1);
+      } else {
+        kill(child, signal_number);
+      }
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  return output;
+}
+
+TEST(FrontEndModes, KeypadTransmitAndAltAsEscAreOnWhileRunningAndOffOnEveryWayOut) {
+  struct Case {
+    const char* term;
+    std::string on;   // sent once the screen is entered
+    std::string off;  // sent on the way out
+  };
+  const Case cases[] = {
+      {"xterm", "\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h", "\x1b[?1l\x1b>\x1b[?1036r"},
+      {"xterm-256color", "\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h", "\x1b[?1l\x1b>\x1b[?1036r"},
+      // Not xterm's family: its keypad mode only, and nothing of xterm's meta mode.
+      {"screen", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+  };
+  for (const Case& c : cases) {
+    for (int signal_number : {0, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.term) + " signal " + std::to_string(signal_number));
+      const std::string output = DemoOutput(c.term, signal_number);
+      const size_t on = output.find(c.on);
+      ASSERT_NE(on, std::string::npos) << Printable(output.substr(0, 200));
+      const size_t drawn = output.find("Press x to end");
+      ASSERT_NE(drawn, std::string::npos);
+      EXPECT_LT(on, drawn);
+      const size_t off = output.find(c.off, drawn);
+      EXPECT_NE(off, std::string::npos) << Printable(output.substr(drawn));
+      if (std::string(c.term) == "screen") {
+        EXPECT_EQ(output.find("1036"), std::string::npos);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -136,5 +136,37 @@ TEST(KeyCodes, AltLettersGiveTheScanCodesOfTheirKeys) {
   EXPECT_FALSE(DecodeCharacter(U'\u00E9', true));
 }
 
+TEST(KeyCodes, LettersWithTheEighthBitSetAreAlsoTheirAltKeys) {
+  // xterm's default Alt sets the eighth bit: Alt+L is U+00EC.
+  struct Case {
+    char32_t sent;
+    std::string plain;  // the character's own code, empty when code page 437 lacks it
+    std::string alt;
+    uint8_t alt_flags;
+  };
+  const Case cases[] = {
+      {U'\u00EC', "\x8D", Extended(38), kAlt},          // Alt+L
+      {U'\u00F3', "\xA2", Extended(31), kAlt},          // Alt+S
+      {U'\u00E5', "\x86", Extended(18), kAlt},          // Alt+E
+      {U'\u00E8', "\x8A", Extended(35), kAlt},          // Alt+H
+      {U'\u00E3', "", Extended(46), kAlt},               // Alt+C
+      {U'\u00CC', "", Extended(38), kAlt | kShift},      // Alt+Shift+L
+      {U'\u00D3', "", Extended(31), kAlt | kShift},      // Alt+Shift+S
+  };
+  for (const Case& c : cases) {
+    const auto key = DecodeCharacterOrEighthBitAlt(c.sent);
+    ASSERT_TRUE(key) << int(c.sent);
+    EXPECT_EQ(key->code, c.plain) << int(c.sent);
+    const auto alt = AsEighthBitAlt(*key);
+    ASSERT_TRUE(alt) << int(c.sent);
+    EXPECT_EQ(*alt, (DecodedKey{c.alt, c.alt_flags})) << int(c.sent);
+  }
+  // Not letters with the eighth bit: no Alt form.
+  for (char32_t c : {U'l', U'\u00FF', U'\u00FC', U'\u00DF', U'\u00A2', U'\u0100'}) {
+    const auto key = DecodeCharacterOrEighthBitAlt(c);
+    EXPECT_FALSE(key && AsEighthBitAlt(*key)) << int(c);
+  }
+}
+
 }  // namespace
 }  // namespace wavelorn::platform

@@ -11,6 +11,8 @@ namespace wavelorn::platform {
 void PrintTo(const DecodedKey& key, std::ostream* out) {
   for (char c : key.code) *out << static_cast<int>(static_cast<unsigned char>(c)) << ' ';
   *out << "flags " << static_cast<int>(key.shift_flags);
+  if (key.eighth_bit_alt_letter != 0)
+    *out << " or Alt+" << static_cast<char>(key.eighth_bit_alt_letter);
 }
 
 namespace {
@@ -94,7 +96,22 @@ TEST(KeySequences, EveryCommonFormOfEachKeyIsKnown) {
       {"\x1b[", {{Extended(26), kAlt}}},
       // Characters, UTF-8 included, and control keys.
       {"a\xC3\xA9\r\x7f\t",
-       {{"a", 0}, {"\x82", 0}, {keys::kEnter, 0}, {keys::kBackspace, 0}, {keys::kTab, 0}}},
+       {{"a", 0}, {"\x82", 0, U'i'}, {keys::kEnter, 0}, {keys::kBackspace, 0}, {keys::kTab, 0}}},
+      // Keypad-transmit mode (what "smkx" turns on): arrows and Home/End in SS3 form,
+      // the editing keys in VT220 form, the keypad's Enter and digits in SS3 form.
+      {"\x1bOA\x1bOD", {{keys::kUp, 0}, {keys::kLeft, 0}}},
+      {"\x1bOH\x1bOF", {{keys::kHome, 0}, {keys::kEnd, 0}}},
+      {"\x1b[2~\x1b[3~\x1b[3;2~", {{keys::kIns, 0}, {keys::kDel, 0}, {keys::kDel, kShift}}},
+      {"\x1b[2;5~\x1b[2;3~", {{Extended(146), kCtrl}, {Extended(162), kAlt}}},
+      {"\x1bOp\x1bOn\x1bOM", {{"0", 0}, {".", 0}, {keys::kEnter, 0}}},
+      // Alt with the eighth bit set (xterm without its Esc mode, and tmux or screen
+      // inside it): the accented letter, which also carries its Alt form.
+      {"\xC3\xAC", {{"\x8D", 0, U'l'}}},  // Alt+L as U+00EC
+      {"\xC3\xB3", {{"\xA2", 0, U's'}}},  // Alt+S as U+00F3
+      {"\xC3\x8C", {{"", 0, U'L'}}},       // Alt+Shift+L as U+00CC, not in code page 437
+      {"\xC3\xB8", {{"", 0, U'x'}}},       // Alt+X as U+00F8, not in code page 437
+      {"\xC3\xB7", {{"\xF6", 0, U'w'}}},   // Alt+W as U+00F7, the division sign
+      {"\xC3\xBC\xC2\xB1", {{"\x81", 0}, {"\xF1", 0}}},  // not letters: | and 1
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode({c.sent}), c.keys) << Printable(c.sent);
@@ -138,7 +155,7 @@ TEST(KeySequences, ALoneEscWaitsOnlyForWhatArrivesWithIt) {
   // A sequence or a character split between two reads is still one key.
   EXPECT_EQ(Decode({"\x1b[", "1~"}), (std::vector<DecodedKey>{{keys::kHome, 0}}));
   EXPECT_EQ(Decode({"\x1b", "OP"}), (std::vector<DecodedKey>{{keys::kF1, 0}}));
-  EXPECT_EQ(Decode({"\xC3", "\xA9"}), (std::vector<DecodedKey>{{"\x82", 0}}));
+  EXPECT_EQ(Decode({"\xC3", "\xA9"}), (std::vector<DecodedKey>{{"\x82", 0, U'i'}}));
 }
 
 TEST(KeySequences, BytesThatAreNoCharacterAreDroppedAndLatinOneTerminalsWork) {
@@ -151,7 +168,7 @@ TEST(KeySequences, BytesThatAreNoCharacterAreDroppedAndLatinOneTerminalsWork) {
                                                                 {"_", kShift},
                                                                 {".", 0},
                                                                 {"x", 0}}));
-  EXPECT_EQ(Decode({"\xE9"}, false), (std::vector<DecodedKey>{{"\x82", 0}}));
+  EXPECT_EQ(Decode({"\xE9"}, false), (std::vector<DecodedKey>{{"\x82", 0, U'i'}}));
 }
 
 TEST(KeySequences, TheTerminalDescriptionsOwnSequencesComeFirst) {

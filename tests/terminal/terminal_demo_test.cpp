@@ -73,6 +73,8 @@ TEST_F(TerminalDemo, DrawsItsScreenAndReadsKeysAsPcCodes) {
       }() + "\u2557");
   EXPECT_EQ(rows[1], "\u2551   Wavelorn terminal demo     \u2551");
   EXPECT_EQ(rows[49], "Press x to end");
+  // Keypad-transmit mode while it runs, so the keys send what the description lists.
+  EXPECT_EQ(tmux_.query("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
 
   // Colour 14 on the redefined colour 1, and the redefined colour as a foreground: the
   // nearest of xterm's 256 colours, 227 (#ffff5f) and 27 (#005fff).
@@ -129,7 +131,7 @@ TEST_F(TerminalDemo, DrawsItsScreenAndReadsKeysAsPcCodes) {
   EXPECT_EQ(after[0], "Demo over.");
   EXPECT_EQ(after[1], "Green goodbye");
   EXPECT_EQ(after[2], "demo exit 0");
-  EXPECT_EQ(tmux_.cell(2, 1).foreground, "colour83") << "the farewell keeps its colour";
+  EXPECT_EQ(tmux_.cell(2, 1).foreground, "default") << "the farewell is in the terminal's colours";
   ExpectTerminalRestored(tmux_);
 }
 

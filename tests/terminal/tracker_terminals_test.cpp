@@ -241,5 +241,25 @@ TEST_F(TrackerTerminal, AWindowMadeTooSmallAsksForMoreRoomAndGetsItsPictureBack)
   EXPECT_TRUE(Eventually([&] { return tmux_.capture() == menu; })) << tmux_.capture();
 }
 
+TEST_F(TrackerTerminal, InsideATmuxThatHoldsEscTheLastLinesSayHowToShortenItAndEscStillWorks) {
+  const std::string command = "tmux set -sg escape-time 500; cd " + Quoted(tmux_.directory()) +
+                              " && env -u COLORTERM SDL_AUDIODRIVER=dummy " +
+                              Quoted(WAVELORN_PROGRAM) + "; echo \"PROMPT $?\"; exec sleep 600";
+  ASSERT_TRUE(tmux_.start(command, 80, 50));
+  ASSERT_TRUE(WaitForMenu()) << tmux_.capture();
+  ASSERT_TRUE(Keys({"F2"}, "P A T T E R N")) << tmux_.capture();
+  tmux_.send_keys({"Escape"});
+  ASSERT_TRUE(Eventually([&] { return tmux_.capture().find("P A T T E R N") == std::string::npos; }))
+      << "Esc closes the editor as before";
+  Quit();
+  const std::vector<std::string> rows = Lines(tmux_.capture());
+  ASSERT_GE(rows.size(), 9u);
+  EXPECT_EQ(rows[0], "Thank you for using Wavelorn version 2.0");
+  EXPECT_EQ(rows[5], "tmux takes Esc and a key typed within 500 ms after it as Alt with that key.");
+  EXPECT_EQ(rows[6], "For an Esc of its own: tmux set -sg escape-time 10");
+  EXPECT_EQ(rows[7], "(and the line set -sg escape-time 10 in ~/.tmux.conf to keep it).");
+  EXPECT_EQ(rows[8], "PROMPT 0");
+}
+
 }  // namespace
 }  // namespace wavelorn::testing

@@ -4,6 +4,7 @@
 
 #include "song/commands/commands.h"
 #include "tracker/instruments/bank_picker.h"
+#include "tracker/instruments/file_picker.h"
 #include "tracker/instruments/key_note.h"
 #include "tracker/instruments/naming.h"
 #include "tracker/instruments/register_editor.h"
@@ -31,6 +32,7 @@ constexpr char kInUseMarker = '\xFA';
 constexpr uint8_t kScanAltS = AltLetterScan('S');
 constexpr uint8_t kScanAltL = AltLetterScan('L');
 constexpr uint8_t kScanAltR = AltLetterScan('R');
+constexpr uint8_t kScanAltI = AltLetterScan('I');  // a sound from an instrument file
 constexpr int kExistsColour = 28;  // light red, blinking
 constexpr int kSavedColour = 26;   // light green, blinking
 constexpr int kMessageRow = 22;
@@ -126,6 +128,15 @@ struct Editor {
     }
     DrawHighlight();
   }
+  void LoadFromFile() {
+    if (InstrumentFilePicker(tracker, Highlighted())) {
+      NameInstruments(tracker);
+      DrawMarkerAndName(tracker, cursor);
+    }
+    // The chip may still hold a sound heard in the pop-up.
+    notes.ReloadPending = true;
+    DrawHighlight();
+  }
   void SaveInLibrary();
 };
 
@@ -190,6 +201,8 @@ void InstrumentsEditor(Tracker& tracker) {
       if (editor.cursor >= kPerColumn) editor.MoveTo(editor.cursor - kPerColumn);
     } else if (IsExtendedKey(key, kScanAltL)) {
       editor.LoadFromLibrary();
+    } else if (IsExtendedKey(key, kScanAltI)) {
+      editor.LoadFromFile();
     } else if (IsExtendedKey(key, kScanAltS)) {
       editor.SaveInLibrary();
     } else if (IsExtendedKey(key, kScanAltR)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "song/effects.h"
+#include "tracker/patterns/blocks.h"
 #include "tracker/screen/keyboard.h"
 #include "tracker/screen/right_aligned.h"
 #include "tracker/screen/screen.h"
@@ -67,19 +68,16 @@ constexpr std::array<EffectStyle, 7> kEffectsWithoutNote = {{
     {kSkips[1], kArrowRight, 15, 15},
 }};
 
-void PrintIn(Tracker& tracker, int foreground, std::string_view text) {
-  SetColours(tracker, foreground, kCellBackground);
+void PrintIn(Tracker& tracker, int foreground, int background, std::string_view text) {
+  SetColours(tracker, foreground, background);
   Print(tracker, text);
 }
 
-void DrawEmptyEffect(Tracker& tracker) {
-  PrintIn(tracker, 7, std::string(" ") + kMiddleDot + kMiddleDot);
-}
-
 // The three effect columns; the cursor stands on the first of them.
-void DrawEffect(Tracker& tracker, int effect, std::span<const EffectStyle> styles) {
+void DrawEffect(Tracker& tracker, int effect, int background,
+                std::span<const EffectStyle> styles) {
   if (effect == song::kNoEffect) {
-    DrawEmptyEffect(tracker);
+    PrintIn(tracker, 7, background, std::string(" ") + kMiddleDot + kMiddleDot);
     return;
   }
   EffectStyle style = kPlainEffect;
@@ -89,8 +87,8 @@ void DrawEffect(Tracker& tracker, int effect, std::span<const EffectStyle> style
       break;
     }
   }
-  PrintIn(tracker, style.mark_colour, std::string(1, style.mark));
-  PrintIn(tracker, style.digits_colour, screen::HexByteText(effect));
+  PrintIn(tracker, style.mark_colour, background, std::string(1, style.mark));
+  PrintIn(tracker, style.digits_colour, background, screen::HexByteText(effect));
 }
 
 }  // namespace
@@ -106,33 +104,38 @@ void DrawCell(Tracker& tracker, int channel, int line, KeysWhileDrawing keys) {
   vga.SetCursor(row, column);
 
   const song::Pattern& pattern = tracker.song.Patterns[editor.CurrentPattern];
-  const int offset = song::CellOffset(editor.PatternScroll + line, channel);
+  const int pattern_row = editor.PatternScroll + line;
+  const int offset = song::CellOffset(pattern_row, channel);
   const int note = pattern[offset];
   const int effect = pattern[offset + 1];
+  const int background =
+      IsMarked(editor, pattern_row, channel) ? kMarkBackground : kCellBackground;
 
   if (note >= song::kLowestNote && note <= song::kHighestNote) {
-    PrintIn(tracker, 7, std::string_view(tracker.texts.NoteNameTable).substr(3 * (note - 1), 3));
+    PrintIn(tracker, 7, background,
+            std::string_view(tracker.texts.NoteNameTable).substr(3 * (note - 1), 3));
     vga.SetCursor(row, column + 3);
-    DrawEffect(tracker, effect, kEffectsWithNote);
+    DrawEffect(tracker, effect, background, kEffectsWithNote);
     return;
   }
   switch (note) {
     case song::kNoNote:
-      PrintIn(tracker, 7, std::string(3, kMiddleDot));
-      DrawEffect(tracker, effect, kEffectsWithoutNote);
+      PrintIn(tracker, 7, background, std::string(3, kMiddleDot));
+      DrawEffect(tracker, effect, background, kEffectsWithoutNote);
       return;
     case song::kPauseNote:
-      PrintIn(tracker, 12, "PAUSE");
-      PrintIn(tracker, 7, " ");
+      PrintIn(tracker, 12, background, "PAUSE");
+      PrintIn(tracker, 7, background, " ");
       return;
     case song::kSetInstrumentNote:
-      PrintIn(tracker, 10, std::string("INS") + kMusicNote + screen::HexByteText(effect));
+      PrintIn(tracker, 10, background,
+              std::string("INS") + kMusicNote + screen::HexByteText(effect));
       return;
     default:
       // A byte that names no note (from a song file) is shown as what it is, so the
       // cell never keeps what an earlier pattern left in its columns.
-      PrintIn(tracker, 12, "?" + screen::HexByteText(note));
-      DrawEffect(tracker, effect, kEffectsWithoutNote);
+      PrintIn(tracker, 12, background, "?" + screen::HexByteText(note));
+      DrawEffect(tracker, effect, background, kEffectsWithoutNote);
       return;
   }
 }

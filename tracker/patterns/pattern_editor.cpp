@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "tracker/patterns/blocks.h"
 #include "tracker/patterns/edit_history.h"
 #include "tracker/patterns/pattern_display.h"
 #include "tracker/patterns/play_and_follow.h"
@@ -378,6 +379,24 @@ struct KeyBinding {
   Next (*act)(Tracker& tracker, const KeyPress& press, int& leave_for);
 };
 
+Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_for);
+
+// Shift with a move key: the move the key makes alone, with the block mark behind it.
+bool MarkingMove(const Tracker&, const KeyPress& press) {
+  return IsMarkingMove(press.key, press.shift);
+}
+Next MoveMarking(Tracker& tracker, const KeyPress& press, int& leave_for) {
+  StartMarking(tracker);
+  const Next next = ActOnKey(tracker, press.key, false, leave_for);
+  StretchMark(tracker);
+  return next;
+}
+bool BlockKey(const Tracker&, const KeyPress& press) { return IsBlockKey(press.key); }
+Next BlockAction(Tracker& tracker, const KeyPress& press, int&) {
+  ActOnBlockKey(tracker, press.key);
+  return Next::kPass;
+}
+
 // The keys of the pattern mode, tried in this order; the first that matches acts.
 // Shift+I and Shift+P come before the note keys I and P, and Shift+0 and Shift+. (the
 // keypad's Ins and Del with Shift held) insert and delete rows before they could enter
@@ -389,6 +408,7 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {Character<'*'>, OctaveUp},
     {Character<'/'>, OctaveDown},
     {Character<kEscKey>, Close},
+    {MarkingMove, MoveMarking},
     {Extended<kScanHome>, ToFirstRow},
     {Extended<kScanEnd>, ToLastRow},
     {Extended<kScanUp>, RowUp},
@@ -412,11 +432,26 @@ constexpr KeyBinding kPatternModeKeys[] = {
     {Extended<kScanF7>, PlaySongHere},
     {FollowKey, SwitchFollow},
     {HelpKey, ShowPatternHelp},
+    {BlockKey, BlockAction},
 };
+
+// The keys a terminal can deliver for insert and delete in all nine channels, read as
+// the keys they stand for. Terminals keep Shift+Ins for pasting and send Shift+0 and
+// Shift+. as ")" and ">", the characters those keys type: ")" and ">" act as the
+// keypad's Shift+0 and Shift+., Ctrl+Ins and Alt+Ins as Shift+Ins.
+KeyPress WithAllChannelsAliases(const std::string& key, bool shift) {
+  static const std::string kZero = "0";
+  static const std::string kPoint = ".";
+  static const std::string kIns = platform::ExtendedKey(kScanIns);
+  if (IsCharacterKey(key, ')')) return {kZero, true};
+  if (IsCharacterKey(key, '>')) return {kPoint, true};
+  if (IsExtendedKey(key, kScanCtrlIns) || IsExtendedKey(key, kScanAltIns)) return {kIns, true};
+  return {key, shift};
+}
 
 // Any other key may still be F5 or F8.
 Next ActOnKey(Tracker& tracker, const std::string& key, bool shift, int& leave_for) {
-  const KeyPress press{key, shift};
+  const KeyPress press = WithAllChannelsAliases(key, shift);
   for (const KeyBinding& binding : kPatternModeKeys)
     if (binding.matches(tracker, press)) return binding.act(tracker, press, leave_for);
   screen::PlayOrStopKey(tracker, key);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tracker/patterns/block_state.h"
+
 namespace wavelorn::patterns {
 
 // Where the pattern editor stood when it was last left: the next visit opens there.
@@ -22,13 +24,18 @@ struct PatternEditorState {
   int FollowedPosition = -1;
   int FollowedRow = -1;
   int ScrollLockSeen = -1;  // the Scroll Lock flag at the last pass, -1 at entry
+
+  BlockMark Mark;
+  BlockClipboard Clipboard;
 };
 
-// The view back at pattern 0, row 0, unscrolled: what a loaded song opens with.
+// The view back at pattern 0, row 0, unscrolled and unmarked: what a loaded song opens
+// with. The clipboard stays.
 inline void ResetPatternView(PatternEditorState& editor) {
   editor.CurrentPattern = 0;
   editor.CursorLine = 0;
   editor.PatternScroll = 0;
+  editor.Mark = {};
 }
 
 }  // namespace wavelorn::patterns

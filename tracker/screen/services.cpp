@@ -14,6 +14,9 @@ void BlankStatusLine(Tracker& tracker, int background) {
 }
 void RecoveryIdle(Tracker& tracker) { tracker.services.RecoveryIdle(tracker); }
 void MarkSongClean(Tracker& tracker) { tracker.services.MarkSongClean(tracker); }
+ReplacedSong KeepReplacedSong(Tracker& tracker) {
+  return tracker.services.KeepReplacedSong(tracker);
+}
 void InstallHandler(Tracker& tracker, shell::ErrorHandler handler) {
   tracker.services.InstallHandler(tracker, handler);
 }

@@ -17,6 +17,12 @@ struct Tracker;
 
 namespace wavelorn::screen {
 
+// What became of a song with unsaved changes as a load or a new song replaced it.
+struct ReplacedSong {
+  bool unsaved = false;    // it had changes nobody saved
+  std::string written_to;  // where its copy went; empty when none could be written
+};
+
 struct Services {
   // Playback: one poll of the engine (with the status line's numbers), start and stop.
   void (*PollPlayback)(Tracker&) = nullptr;
@@ -26,6 +32,8 @@ struct Services {
   // Keeping unsaved work: an idle moment, and the song as it is being on disk.
   void (*RecoveryIdle)(Tracker&) = nullptr;
   void (*MarkSongClean)(Tracker&) = nullptr;
+  // The song is about to be replaced: a changed one is written first.
+  ReplacedSong (*KeepReplacedSong)(Tracker&) = nullptr;
   // The error trap.
   void (*InstallHandler)(Tracker&, shell::ErrorHandler) = nullptr;
   void (*RaiseError)(Tracker&, platform::ErrorNumber number, std::string_view file_name) = nullptr;
@@ -40,6 +48,7 @@ void StopSong(Tracker& tracker);
 void BlankStatusLine(Tracker& tracker, int background);
 void RecoveryIdle(Tracker& tracker);
 void MarkSongClean(Tracker& tracker);
+ReplacedSong KeepReplacedSong(Tracker& tracker);
 void InstallHandler(Tracker& tracker, shell::ErrorHandler handler);
 void RaiseError(Tracker& tracker, platform::ErrorNumber number, std::string_view file_name = {});
 void NameInstruments(Tracker& tracker);

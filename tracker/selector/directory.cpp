@@ -10,7 +10,6 @@
 namespace wavelorn::selector {
 namespace {
 
-constexpr int kFilterItemLength = 4;  // a dot and three letters
 constexpr char kCutMark = '~';
 
 const std::string kParentDirectory = "..";
@@ -27,9 +26,13 @@ bool PassesFilter(const std::string& name, const std::string& upper_filter) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string extension = screen::UpperCase(name.substr(dot));
-  if (extension.size() != kFilterItemLength) return false;
-  for (size_t item = 0; item + kFilterItemLength <= upper_filter.size(); item += kFilterItemLength)
-    if (upper_filter.compare(item, kFilterItemLength, extension) == 0) return true;
+  // Each item runs from its dot to the next one.
+  for (size_t item = upper_filter.find('.'); item != std::string::npos;) {
+    const size_t next = upper_filter.find('.', item + 1);
+    const size_t length = (next == std::string::npos ? upper_filter.size() : next) - item;
+    if (length > 1 && upper_filter.compare(item, length, extension) == 0) return true;
+    item = next;
+  }
   return false;
 }
 

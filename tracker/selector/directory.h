@@ -11,8 +11,8 @@ struct Tracker;
 namespace wavelorn::selector {
 
 // pattern: a directory in DOS form followed by "\*.*" ("C:\srv\music\*.*", "C:\*.*").
-// filter: extension items of four characters (".HSC.DFM.HS2"); a file is listed when the
-// extension after its last dot is one of them, whatever its case.
+// filter: extension items, each a dot and its letters (".HSC.DFM.HS2", ".OPLI.WOPL"); a
+// file is listed when the extension after its last dot is one of them, whatever its case.
 // Fills FileList and DirList with their full names and counts, in the platform's order,
 // and puts the file and directory lists' cursors back on their first entry. A directory
 // that cannot be read gives two empty lists.

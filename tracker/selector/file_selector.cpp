@@ -18,7 +18,6 @@ using namespace screen::keys;
 
 constexpr int kWindowRows = 13;
 constexpr int kPathWidth = 44;  // a path this long fills the path line exactly
-constexpr const char* kSongFilter = ".HSC.DFM.HS2";
 constexpr const char* kNoFiles = "no files";
 constexpr const char* kNoDirs = "no dir's";
 
@@ -31,6 +30,7 @@ struct Dialog {
   Tracker& tracker;
   int top = 0;
   int left = 0;
+  const SelectorChoice& choice;
   int active = kFileList;
   int thumb_row = 0;  // window row of the thumb drawn last, 0 before the first
 };
@@ -214,7 +214,7 @@ void Read(Dialog& dialog) {
   state.SelectorRow[kDriveList] = 1;
   state.SelectorOffset[kDriveList] = 0;
   DrawPathLine(dialog);
-  ReadDirectory(tracker, CurrentPath(state) + "\\*.*", kSongFilter);
+  ReadDirectory(tracker, CurrentPath(state) + "\\*.*", std::string(dialog.choice.filter));
   if (state.FileCount == 0) {
     state.FileList[1] = ListName(kNoFiles);
     state.FileCount = 1;
@@ -320,7 +320,7 @@ bool Select(Dialog& dialog, std::string& result) {
           case Choice::kFile:
             return false;
         }
-      } else if (const int command = EditorCommand(key)) {
+      } else if (const int command = dialog.choice.function_keys_leave ? EditorCommand(key) : 0) {
         screen::CopyPage(tracker, screen::kFullScreenSavePage, 0);
         tracker.menu.PendingCommand = command;
         return false;
@@ -334,7 +334,12 @@ bool Select(Dialog& dialog, std::string& result) {
 }  // namespace
 
 void FileSelector(Tracker& tracker, int top, int left, std::string& result) {
-  Dialog dialog{tracker, top, left};
+  FileSelector(tracker, top, left, result, SelectorChoice{});
+}
+
+void FileSelector(Tracker& tracker, int top, int left, std::string& result,
+                  const SelectorChoice& choice) {
+  Dialog dialog{tracker, top, left, choice};
   screen::CopyPage(tracker, 0, screen::kFullScreenSavePage);
   DrawBox(dialog);
   do {

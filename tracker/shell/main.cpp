@@ -1,6 +1,7 @@
 // The wavelorn program: the tracker in its window or the terminal, or one of its
 // command-line tools.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,9 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/audio/live_sound.h"
+#include "platform/board/board_session.h"
+#include "platform/board/open_board.h"
+#include "platform/board/opl_test_command.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_processes.h"
@@ -33,10 +38,13 @@ using namespace wavelorn;
 constexpr const char* kUsage =
     "usage: wavelorn [SONG] [--window | --tui] [--all-waveforms] [--audio-latency MS]\n"
     "                [--colours MODE] [--midi PORT | --midi list]\n"
-    "       wavelorn render SONG -o OUT.wav [--seconds S] [--rate HZ] [--vgm OUT.vgm] [--dro "
-    "OUT.dro]\n"
-    "                       [--stems DIR] [--all-waveforms]\n"
-    "       wavelorn bank list | import FILE.sbi ... | export DIR\n"
+    "                [--opl DEVICE [--opl-monitor]]\n"
+    "       wavelorn --help | --version\n"
+    "       wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ]\n"
+    "                [--vgm OUT.vgm] [--dro OUT.dro] [--stems DIR [--all-stems]]\n"
+    "                [--all-waveforms] [--no-tail] [--gain DB | --normalize]\n"
+    "       wavelorn bank list [FILE ...] | import FILE ... | export DIR|FILE.ibk  (bank --help)\n"
+    "       wavelorn opl-test DEVICE\n"
     "\n"
     "  SONG             an HSC or DFM song to open at start, as F9 would load it; the\n"
     "                   file selector then starts in its folder\n"
@@ -52,7 +60,13 @@ constexpr const char* kUsage =
     "                   too much: 24bit, 256, 16 or 8 (also: WAVELORN_COLOURS=MODE)\n"
     "  --midi PORT      take notes from this MIDI port only (client:port or a part of\n"
     "                   its name); without it, from every MIDI keyboard there is\n"
-    "  --midi list      list the MIDI ports\n";
+    "  --midi list      list the MIDI ports\n"
+    "  --opl DEVICE     play on a real OPL2/OPL3 board instead of the emulator:\n"
+    "                   serial:PATH (OPL2 Audio Board), serial-3byte:PATH (OPL3 Duo),\n"
+    "                   lpt:PATH (OPL2LPT/OPL3LPT), retrowave:PATH, or emulator, the\n"
+    "                   default (also: WAVELORN_OPL=DEVICE); opl-test DEVICE plays a\n"
+    "                   scale on a board and prints what it sent\n"
+    "  --opl-monitor    with a board, hear the emulator as well\n";
 
 // On the status line while the tracker runs without sound; the full reason waits for
 // the farewell.
@@ -90,6 +104,8 @@ struct InteractiveOptions {
   FrontEndChoice choice = FrontEndChoice::kAutomatic;
   std::optional<std::string> midi_port;
   std::string song;  // as given on the command line, empty for none
+  platform::board::BoardDevice opl;  // the emulator, or a real chip
+  bool opl_monitor = false;
 };
 
 // The screen and keyboard the tracker runs on: its own window, or the terminal.
@@ -170,6 +186,16 @@ int RunInteractive(const InteractiveOptions& options) {
     std::cerr << "wavelorn: " << error << '\n';
     return 2;
   }
+  // A board that cannot be had ends the start before the screen is taken.
+  std::unique_ptr<platform::board::BoardDriver> board_driver;
+  if (options.opl.protocol != platform::board::BoardProtocol::kEmulator) {
+    auto opened = platform::board::OpenBoard(options.opl);
+    if (const auto* reason = std::get_if<std::string>(&opened)) {
+      std::cerr << "wavelorn: " << *reason << '\n';
+      return 1;
+    }
+    board_driver = std::move(std::get<std::unique_ptr<platform::board::BoardDriver>>(opened));
+  }
   std::optional<FrontEnd> front_end = OpenFrontEnd(screen, options, tracker);
   if (!front_end) return 1;
   auto sound = platform::audio::OpenLiveSound(options.sound);
@@ -178,13 +204,19 @@ int RunInteractive(const InteractiveOptions& options) {
   // After the terminal's own handlers, so the terminal is back before the message.
   platform::HostRecoveryStore recovery(platform::HostRecoveryStore::DefaultDirectory());
   platform::InstallRecoveryOnSignals(recovery);
+  // After the recovery's hook: a signal silences the board first.
+  std::unique_ptr<platform::board::BoardSession> board;
+  if (board_driver) {
+    board = std::make_unique<platform::board::BoardSession>(std::move(board_driver), options.opl,
+                                                            *sound, options.opl_monitor);
+  }
 
   platform::Platform host;
   host.screen = &screen;
   host.display = front_end->display();
   host.keyboard = front_end->keyboard();
   host.clock = &sound->clock();
-  host.opl = &sound->port();
+  host.opl = board ? &board->port() : &sound->port();
   host.files = &files;
   host.processes = &processes;
   if (midi) {
@@ -195,7 +227,7 @@ int RunInteractive(const InteractiveOptions& options) {
 
   shell::StartOptions start;
   start.song = SongNameForTracker(options.song);
-  if (sound->startup_warning()) start.sound_note = kNoSoundNote;
+  if (sound->startup_warning() && !board) start.sound_note = kNoSoundNote;
   tracker = std::make_unique<Tracker>(host);
   shell::ConnectServices(*tracker);
   int exit_code = 0;
@@ -214,16 +246,37 @@ int RunInteractive(const InteractiveOptions& options) {
                  std::to_string(terminal->terminal_columns()) + "x" +
                  std::to_string(terminal->terminal_rows()) + ".";
   }
+  if (board) board->Shutdown();  // its last writes out, then its signal hook goes
   platform::RemoveRecoveryOnSignals();  // before the terminal's, in the reverse order
   sound->Shutdown();
   if (front_end->window) front_end->window->Shutdown(last_words);
   if (terminal) terminal->Shutdown(last_words);
   SayAfterwards(*sound, refused, *tracker);
+  if (const auto note = board ? board->FarewellNote() : std::nullopt) std::cerr << *note << '\n';
   return exit_code;
 }
 
+// Help, then the version, wherever they stand on the line, are answered before any other
+// argument or the environment is looked at, so that a bad value beside them cannot hide
+// them.
+bool Given(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {
+  return std::find_first_of(args.begin(), args.end(), names.begin(), names.end()) != args.end();
+}
+
+std::optional<int> HelpOrVersion(const std::vector<std::string>& args) {
+  if (Given(args, {"--help", "-h"})) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (Given(args, {"--version"})) {
+    std::cout << "wavelorn " WAVELORN_VERSION "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
 // The options of an interactive run from the environment, then the command line: the
-// exit code when the run is to end here (a bad value, --help, --midi list).
+// exit code when the run is to end here (a bad value, --midi list).
 std::optional<int> ReadOptions(const std::vector<std::string>& args, InteractiveOptions& options) {
   platform::audio::LiveSoundOptions& sound = options.sound;
   sound.waveforms_always_enabled = EnvironmentFlag("WAVELORN_ALL_WAVEFORMS");
@@ -239,6 +292,18 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
   };
   if (const char* env = std::getenv("WAVELORN_AUDIO_LATENCY_MS"); env != nullptr && *env != '\0') {
     if (!set_latency("WAVELORN_AUDIO_LATENCY_MS", env)) return 2;
+  }
+  auto set_opl = [&options](std::string_view where, std::string_view text) {
+    auto parsed = platform::board::ParseBoardDevice(text);
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+      std::cerr << "wavelorn: " << where << ": " << *reason << '\n';
+      return false;
+    }
+    options.opl = std::get<platform::board::BoardDevice>(parsed);
+    return true;
+  };
+  if (const char* device = std::getenv("WAVELORN_OPL"); device != nullptr && *device != '\0') {
+    if (!set_opl("WAVELORN_OPL", device)) return 2;
   }
   if (const char* mode = std::getenv("WAVELORN_COLOURS"); mode != nullptr && *mode != '\0') {
     options.colours = platform::ParseColourKind(mode);
@@ -270,9 +335,10 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
       sound.waveforms_always_enabled = true;
     } else if (arg == "--audio-latency") {
       if (!set_latency(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
+    } else if (arg == "--opl") {
+      if (!set_opl(arg, i + 1 < args.size() ? args[++i] : "")) return 2;
+    } else if (arg == "--opl-monitor") {
+      options.opl_monitor = true;
     } else if (!arg.empty() && arg[0] == '-') {
       std::cerr << "wavelorn: unknown option " << arg << "\n" << kUsage;
       return 2;
@@ -291,8 +357,12 @@ std::optional<int> ReadOptions(const std::vector<std::string>& args, Interactive
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Every name without a drive is looked up in the current directory: with none that
-  // can be named, nothing is read or written anywhere else instead.
-  if (const std::string problem = platform::CurrentDirectoryProblem(); !problem.empty()) {
+  // can be named, nothing is read or written anywhere else instead. Help and the version
+  // read and write nothing, and are answered wherever the program runs.
+  if (const std::string problem = Given(args, {"--help", "-h", "--version"})
+                                      ? std::string()
+                                      : platform::CurrentDirectoryProblem();
+      !problem.empty()) {
     std::cerr << "wavelorn: " << problem << '\n';
     return 1;
   }
@@ -300,10 +370,15 @@ int main(int argc, char** argv) {
     return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
                                     std::cout, std::cerr);
   }
+  if (!args.empty() && args[0] == "opl-test") {
+    return platform::board::OplTestCommand(std::vector<std::string>(args.begin() + 1, args.end()),
+                                           std::cout, std::cerr);
+  }
   if (!args.empty() && args[0] == "bank") {
     return banktool::BankCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), "",
                                      std::cout, std::cerr);
   }
+  if (const std::optional<int> exit_code = HelpOrVersion(args)) return *exit_code;
   InteractiveOptions options;
   if (const std::optional<int> exit_code = ReadOptions(args, options)) return *exit_code;
   return RunInteractive(options);

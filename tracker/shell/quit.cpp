@@ -2,6 +2,7 @@
 #include "tracker/screen/screen.h"
 #include "tracker/shell/commands.h"
 #include "tracker/shell/errors.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/sound/opl.h"
 #include "tracker/tracker.h"
 
@@ -18,6 +19,9 @@ void QuitCommand(Tracker& tracker) {
     screen::CopyPage(tracker, screen::kMessageSavePage, 0);
     return;
   }
+  // No question more: a song with unsaved changes is written before it ends, and the
+  // line after the farewell says where.
+  const std::string kept = KeepQuittingSong(tracker);
   sound::ResetChip(tracker.opl(), sound::kResetAllStages);
   platform::SwitchTextMode(*tracker.platform.display, tracker.screen(), 25);
   screen::SetColours(tracker, 7, 0);
@@ -28,7 +32,7 @@ void QuitCommand(Tracker& tracker) {
   screen::PrintLine(tracker, "team@wavelorn.invalid  bugs@wavelorn.invalid");
   screen::PrintLine(tracker, "");
   screen::PrintLine(tracker, "");
-  EndProgram(0);
+  EndProgram(0, kept);
 }
 
 }  // namespace wavelorn::shell

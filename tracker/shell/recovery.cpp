@@ -1,6 +1,7 @@
 #include "tracker/shell/recovery.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -44,6 +45,17 @@ void Keep(Tracker& tracker, const std::vector<uint8_t>& image, uint64_t hash) {
     tracker.platform.recovery->KeepForEnd({}, stem);
   }
   recovery.kept_hash = wanted;
+}
+
+// The file a save would write, when it differs from the file the song was last loaded
+// from, saved as or made new as. Nothing before start-up has set the song up, or
+// without a store to write to.
+std::optional<std::vector<uint8_t>> UnsavedImage(const Tracker& tracker, uint64_t& hash) {
+  if (tracker.platform.recovery == nullptr || tracker.recovery.clean_hash == 0) return std::nullopt;
+  std::vector<uint8_t> image = SongImage(tracker.song);
+  hash = HashOf(image);
+  if (hash == tracker.recovery.clean_hash) return std::nullopt;
+  return image;
 }
 
 }  // namespace
@@ -100,17 +112,36 @@ void RecoveryIdle(Tracker& tracker) {
 }
 
 void RecoverAtEnd(Tracker& tracker) {
-  // Before start-up has set the song up, there is no work of the musician's to keep.
-  if (tracker.platform.recovery == nullptr || tracker.recovery.clean_hash == 0) return;
-  const std::vector<uint8_t> image = SongImage(tracker.song);
-  const uint64_t hash = HashOf(image);
-  if (hash == tracker.recovery.clean_hash) return;
+  uint64_t hash = 0;
+  const auto image = UnsavedImage(tracker, hash);
+  if (!image) return;
   const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
-  tracker.recovery.written_at_end = tracker.platform.recovery->WriteCopy(image, stem, true);
+  tracker.recovery.written_at_end = tracker.platform.recovery->WriteCopy(*image, stem, true);
   if (tracker.recovery.written_at_end.empty()) return;
   // Written: an end from outside while the message waits has nothing more to write.
   tracker.recovery.changed = false;
   Keep(tracker, {}, hash);
+}
+
+screen::ReplacedSong KeepReplacedSong(Tracker& tracker) {
+  uint64_t hash = 0;
+  const auto image = UnsavedImage(tracker, hash);
+  if (!image) return {};
+  const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
+  return {true, tracker.platform.recovery->WriteReplacedCopy(*image, stem)};
+}
+
+std::string KeepQuittingSong(Tracker& tracker) {
+  uint64_t hash = 0;
+  const auto image = UnsavedImage(tracker, hash);
+  if (!image) return {};
+  const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
+  const std::string written = tracker.platform.recovery->WriteCopy(*image, stem, true);
+  if (written.empty()) return "wavelorn: the song had unsaved changes and could not be written anywhere";
+  // Written: an end from outside before the program is gone has nothing more to write.
+  tracker.recovery.changed = false;
+  Keep(tracker, {}, hash);
+  return "wavelorn: the song had unsaved changes; they were written to " + written;
 }
 
 }  // namespace wavelorn::shell

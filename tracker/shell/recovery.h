@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tracker/screen/services.h"
 #include "tracker/shell/recovery_state.h"
 
 namespace wavelorn {
@@ -31,6 +32,13 @@ void RecoveryIdle(Tracker& tracker);
 // The program is ending by failure: a changed song is written, and where it went is
 // left in written_at_end.
 void RecoverAtEnd(Tracker& tracker);
+// A load or a new song is about to replace the song: a changed song is written first
+// (NAME-...-replaced.hsc), and what became of it is returned.
+screen::ReplacedSong KeepReplacedSong(Tracker& tracker);
+// The quit command is about to end the program: a changed song is written as the song
+// at the end (NAME-...-ended.hsc). Returns the line to leave on the terminal saying
+// where it went, or that it could not be written; empty when nothing was unsaved.
+std::string KeepQuittingSong(Tracker& tracker);
 // The stem of the song's copies: its file name without directory and extension.
 std::string RecoveryStem(const std::string& file_name);
 

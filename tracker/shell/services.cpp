@@ -16,6 +16,7 @@ void ConnectServices(Tracker& tracker) {
   services.BlankStatusLine = BlankStatusLine;
   services.RecoveryIdle = RecoveryIdle;
   services.MarkSongClean = MarkSongClean;
+  services.KeepReplacedSong = KeepReplacedSong;
   services.InstallHandler = InstallHandler;
   services.RaiseError = RaiseError;
   services.NameInstruments = instruments::NameInstruments;

@@ -1,5 +1,6 @@
 #include "tracker/shell/status_line.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "tracker/screen/screen.h"
@@ -9,6 +10,9 @@ namespace wavelorn::shell {
 namespace {
 
 constexpr int kStatusRow = 50;
+// How long a note from the sound (a board that went away) keeps the line from the
+// playing song's numbers.
+constexpr double kNoteHoldS = 6;
 constexpr std::string_view kStatusTemplate =
     " Sequence:      Pattern:      Row:      Tempo:               ";
 static_assert(kStatusTemplate.size() == 61);
@@ -16,8 +20,30 @@ static_assert(kStatusTemplate.size() == 61);
 }  // namespace
 
 void PollPlayback(Tracker& tracker) {
-  if (!tracker.playback.IsPlaying) return;
-  if (const auto shown = sound::PlaybackTick(tracker.engine())) ShowPosition(tracker, *shown);
+  StatusLineState& status = tracker.status_line;
+  if (const auto note = tracker.opl().TakeNotice()) {
+    ShowStatusNote(tracker, *note);
+    // While stopped nothing writes over it; while playing the rows would.
+    status.note_held_until_s =
+        tracker.playback.IsPlaying
+            ? std::fmod(tracker.platform.clock->PreciseTimeOfDaySeconds() + kNoteHoldS,
+                        platform::kSecondsPerDay)
+            : -1;
+  }
+  if (!tracker.playback.IsPlaying) {
+    status.note_held_until_s = -1;
+    return;
+  }
+  const auto shown = sound::PlaybackTick(tracker.engine());
+  if (status.note_held_until_s >= 0) {
+    const double now_s = tracker.platform.clock->PreciseTimeOfDaySeconds();
+    const double left_s = std::fmod(status.note_held_until_s - now_s + platform::kSecondsPerDay,
+                                    platform::kSecondsPerDay);
+    if (left_s > 0 && left_s <= kNoteHoldS) return;
+    status.note_held_until_s = -1;
+    DrawStatusTemplate(tracker);
+  }
+  if (shown) ShowPosition(tracker, *shown);
 }
 
 void ShowPosition(Tracker& tracker, const sound::StatusNumbers& shown) {

@@ -13,7 +13,9 @@ struct Tracker;
 namespace wavelorn::shell {
 
 // While a song plays: one PlaybackTick, and the status line's numbers when it started a
-// row. Nothing while stopped. Every key loop calls it once a pass, and so do the long
+// row. Nothing while stopped, but for a note the chip's port has for the user (a real
+// chip lost), which takes the status line; while the song plays it keeps the line for a
+// few seconds before the numbers come back. Every key loop calls it once a pass, and so do the long
 // operations (pattern redraws, the save's writes, row edits, directory reading), so the
 // song keeps time whatever the tracker is doing.
 void PollPlayback(Tracker& tracker);

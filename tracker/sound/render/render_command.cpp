@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -19,8 +20,11 @@
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/output_file.h"
+#include "tracker/sound/render/output_paths.h"
 #include "tracker/sound/render/render_arguments.h"
+#include "tracker/sound/render/render_report.h"
 #include "tracker/sound/render/stems.h"
+#include "tracker/sound/render/wav_finish.h"
 
 namespace wavelorn::sound {
 namespace {
@@ -109,34 +113,22 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
   return true;
 }
 
-// Refuses outputs that would overwrite the song or each other, however they are named.
-bool OutputsAreDistinct(platform::HostFileSystem& files, const RenderArguments& parsed,
-                        std::ostream& err) {
-  const platform::FileStatus song = files.Status(parsed.song_path);
-  std::vector<std::pair<std::string, std::string>> outputs;
-  if (!parsed.wav_path.empty()) outputs.emplace_back("-o", parsed.wav_path);
-  if (!parsed.vgm_path.empty()) outputs.emplace_back("--vgm", parsed.vgm_path);
-  if (!parsed.dro_path.empty()) outputs.emplace_back("--dro", parsed.dro_path);
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    const platform::FileStatus output = files.Status(outputs[i].second);
-    if (output.exists && song.exists && output.identity == song.identity) {
-      err << "wavelorn render: " << outputs[i].first << ' ' << outputs[i].second
-          << " is the song itself; name another file\n";
-      return false;
-    }
-    for (size_t k = 0; k < i; ++k) {
-      const platform::FileStatus other = files.Status(outputs[k].second);
-      const std::string host = files.HostPath(outputs[i].second);
-      const bool same = (output.exists && other.exists && output.identity == other.identity) ||
-                        (!host.empty() && host == files.HostPath(outputs[k].second));
-      if (same) {
-        err << "wavelorn render: " << outputs[k].first << " and " << outputs[i].first
-            << " name the same file\n";
-        return false;
-      }
-    }
+// Every output against the song and every other, the stems one by one, before anything
+// is written.
+bool OutputsAreDistinct(platform::HostFileSystem& files, const song::Song& song,
+                        const RenderPlan& plan, const RenderArguments& parsed, std::ostream& err) {
+  std::vector<RenderName> names;
+  if (!parsed.wav_path.empty()) names.push_back({"-o", parsed.wav_path});
+  if (!parsed.vgm_path.empty()) names.push_back({"--vgm", parsed.vgm_path});
+  if (!parsed.dro_path.empty()) names.push_back({"--dro", parsed.dro_path});
+  if (!parsed.stems_directory.empty()) {
+    const std::filesystem::path dir(parsed.stems_directory);
+    names.push_back({"--stems", parsed.stems_directory});
+    names.push_back({"--stems", (dir / "mix.wav").string()});
+    for (const StemVoice& voice : StemVoicesOfRun(song, plan))
+      names.push_back({"--stems", (dir / voice.file_name).string()});
   }
-  return true;
+  return NamesAreDistinct(files, parsed.song_path, names, err);
 }
 
 // A WAV of S seconds at the asked rate must fit the format's 32-bit sizes; said before
@@ -176,8 +168,9 @@ class ProgressBar {
            << percent << "%" << std::flush;
     };
   }
+  // Ends the bar's line, when a run drew one.
   void Done() {
-    if (shown_) err_ << '\n';
+    if (shown_ && shown_percent_ != -1) err_ << '\n';
     shown_percent_ = -1;
   }
 
@@ -190,9 +183,11 @@ class ProgressBar {
 // The files of the plain render: the WAV, and the capture files when asked for.
 struct RenderFiles {
   std::unique_ptr<OutputFile> wav, vgm, dro;
-  bool failed() const { return wav->failed() || (vgm && vgm->failed()) || (dro && dro->failed()); }
+  bool failed() const {
+    return (wav && wav->failed()) || (vgm && vgm->failed()) || (dro && dro->failed());
+  }
   bool Commit(std::ostream& err) const {
-    return wav->Commit(err) && (!vgm || vgm->Commit(err)) && (!dro || dro->Commit(err));
+    return (!wav || wav->Commit(err)) && (!vgm || vgm->Commit(err)) && (!dro || dro->Commit(err));
   }
 };
 
@@ -200,7 +195,8 @@ struct RenderFiles {
 std::optional<RenderFiles> OpenRenderFiles(platform::FileSystem& files,
                                            const RenderArguments& parsed, std::ostream& err) {
   RenderFiles opened;
-  if (!(opened.wav = OpenOutputFile(files, parsed.wav_path, err))) return std::nullopt;
+  if (!parsed.wav_path.empty() && !(opened.wav = OpenOutputFile(files, parsed.wav_path, err)))
+    return std::nullopt;
   if (!parsed.vgm_path.empty() && !(opened.vgm = OpenOutputFile(files, parsed.vgm_path, err)))
     return std::nullopt;
   if (!parsed.dro_path.empty() && !(opened.dro = OpenOutputFile(files, parsed.dro_path, err)))
@@ -227,34 +223,62 @@ struct CaptureCounts {
   CaptureRun run;
 };
 
+// The WAV's sound as the run makes it: the chip, the resampler and the finish, into the
+// file. The chip plays on past the song's end for the tail.
+struct WavChain {
+  WavChain(OutputFile& file, const opl2::ChipOptions& chip, const WavFinish& finish,
+           uint64_t frames, int rate_hz)
+      : data(file),
+        finished(finish, frames, data),
+        resampler(rate_hz, frames, finished),
+        player(chip, finish.release_sample, finish.chip_end_sample, resampler) {}
+  void Finish() {
+    player.Finish();
+    resampler.Finish();
+  }
+  WavData data;
+  FinishedSamples finished;
+  ChipResampler resampler;
+  ChipPlayer player;
+};
+
+// What a plain render wrote, for the lines that say so.
+struct PlainWritten {
+  std::optional<WrittenWav> wav;
+  std::optional<VgmCommands::Sizes> vgm;
+  std::optional<DroCommands::Sizes> dro;
+};
+
 // The WAV, the VGM and the DRO of one run of the engine into the chip, a piece at a
-// time, each committed only when the whole run made it.
-bool WritePlainRender(platform::FileSystem& files, const song::Song& song,
-                      const RenderArguments& parsed, const RenderOptions& options,
-                      const RenderPlan& plan, ProgressBar& progress, std::ostream& err) {
-  const uint64_t frames = WavFrames(options, plan, parsed.rate_hz);
+// time, each committed only when the whole run made it. Without a WAV the chip is not
+// played at all.
+std::optional<PlainWritten> WritePlainRender(platform::FileSystem& files, const song::Song& song,
+                                             const RenderArguments& parsed,
+                                             const RenderOptions& options, const RenderPlan& plan,
+                                             const WavFinish& finish, ProgressBar& progress,
+                                             std::ostream& err) {
+  const uint64_t frames = finish.Frames(WavFrames(options, plan, parsed.rate_hz));
   const CaptureCounts counted(song, plan, parsed);
   const auto outputs = OpenRenderFiles(files, parsed, err);
-  if (!outputs) return false;
+  if (!outputs) return std::nullopt;
 
-  outputs->wav->Put(WavHeader(frames, parsed.rate_hz));
+  if (outputs->wav) outputs->wav->Put(WavHeader(frames, parsed.rate_hz));
   const std::vector<uint8_t> tag =
       VgmTag(TitleForTag(song.SongTitle), parsed.all_waveforms ? kAllWaveformsNote : "");
   if (outputs->vgm)
     outputs->vgm->Put(VgmHeader(counted.run.vgm()->sizes(), plan.loop.has_loop, tag.size()));
   if (outputs->dro) outputs->dro->Put(DroHeader(counted.run.dro()->sizes()));
 
-  WavData wav_data(*outputs->wav);
-  ChipResampler resampler(parsed.rate_hz, frames, wav_data);
-  ChipPlayer chip(options.chip, plan.once_through_samples, resampler);
-  CaptureRun run(plan, outputs->vgm.get(), outputs->dro.get(), &chip, parsed.all_waveforms);
+  std::optional<WavChain> wav;
+  if (outputs->wav) wav.emplace(*outputs->wav, options.chip, finish, frames, parsed.rate_hz);
+  CaptureRun run(plan, outputs->vgm.get(), outputs->dro.get(), wav ? &wav->player : nullptr,
+                 parsed.all_waveforms);
   run.should_stop = [&] { return outputs->failed(); };
   PlayEngine(song, RunEnd(plan, parsed), run, progress.Reporter());
   progress.Done();
   // A file that failed on the way is reported as it commits; the rest need not be made.
   if (!outputs->failed()) {
-    chip.Finish();
-    resampler.Finish();
+    if (wav) wav->Finish();
     run.End();
     if (outputs->vgm) outputs->vgm->Put(tag);
   }
@@ -263,9 +287,16 @@ bool WritePlainRender(platform::FileSystem& files, const song::Song& song,
       ((outputs->vgm && !(run.vgm()->sizes() == counted.run.vgm()->sizes())) ||
        (outputs->dro && !(run.dro()->sizes() == counted.run.dro()->sizes())))) {
     err << "wavelorn render: the capture files came out unlike their count; nothing written\n";
-    return false;
+    return std::nullopt;
   }
-  return outputs->Commit(err);
+  if (!outputs->Commit(err)) return std::nullopt;
+  PlainWritten written;
+  if (wav)
+    written.wav = WrittenWav{parsed.wav_path, frames, parsed.rate_hz, wav->finished.peak(),
+                             wav->finished.clipped()};
+  if (outputs->vgm) written.vgm = run.vgm()->sizes();
+  if (outputs->dro) written.dro = run.dro()->sizes();
+  return written;
 }
 
 // What the user should know of a render that ran into a limit.
@@ -291,26 +322,47 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
     out << kRenderHelp;
     return 0;
   }
+  if (parsed->version) {
+    out << "wavelorn " WAVELORN_VERSION "\n";
+    return 0;
+  }
   if (!WavLengthFits(*parsed, err)) return 2;
   const RenderOptions options = OptionsFor(*parsed);
 
   platform::HostFileSystem files;
   auto song = std::make_unique<song::Song>();
   if (!ReadSong(files, parsed->song_path, *song, err)) return 1;
-  if (!OutputsAreDistinct(files, *parsed, err)) return 2;
-
   const RenderPlan plan = PlanRender(*song, options);
+  if (!OutputsAreDistinct(files, *song, plan, *parsed, err)) return 2;
+
   ProgressBar progress(err);
-  if (!parsed->stems_directory.empty()) {
-    const bool written =
-        WriteStems(files, parsed->song_path, *song, options.chip, plan, parsed->rate_hz,
-                   parsed->stems_directory, err, progress.Reporter());
+  WavFinish finish;
+  if (parsed->writes_wav()) {
+    const WavRequest request{.tail = !parsed->no_tail && !parsed->seconds,
+                             .fade = !parsed->no_tail,
+                             .gain_db = parsed->gain_db,
+                             .normalize = parsed->normalize};
+    finish = PlanWavFinish(*song, plan, options.chip, parsed->rate_hz,
+                           WavFrames(options, plan, parsed->rate_hz), request, progress.Reporter());
     progress.Done();
-    if (!written) return 1;
   }
-  if (!parsed->wav_path.empty() &&
-      !WritePlainRender(files, *song, *parsed, options, plan, progress, err))
-    return 1;
+  if (!parsed->stems_directory.empty()) {
+    const auto stems = WriteStems(files, *song, options.chip, plan, finish,
+                                  {parsed->stems_directory, parsed->rate_hz, parsed->all_stems},
+                                  err, progress.Reporter());
+    progress.Done();
+    if (!stems) return 1;
+    for (const WrittenWav& wav : stems->files) SayWav(out, wav, finish);
+    SaySilentStems(out, parsed->stems_directory, stems->silent);
+  }
+  if (!parsed->wav_path.empty() || !parsed->vgm_path.empty() || !parsed->dro_path.empty()) {
+    const auto written =
+        WritePlainRender(files, *song, *parsed, options, plan, finish, progress, err);
+    if (!written) return 1;
+    if (written->wav) SayWav(out, *written->wav, finish);
+    if (written->vgm) SayVgm(out, parsed->vgm_path, *written->vgm, plan.loop.has_loop);
+    if (written->dro) SayDro(out, parsed->dro_path, *written->dro);
+  }
   ReportLimits(plan, options, *parsed, err);
   return 0;
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/opl_registers.h"
+
 namespace wavelorn::sound {
 namespace {
+
+namespace opl = platform::opl;
 
 // Chip samples generated at a time, and input samples the resampler takes at a time:
 // pieces that stay in the cache (a third faster than larger ones). The resampler's
@@ -13,13 +17,44 @@ constexpr size_t kResamplerPieceSamples = 8192;
 
 }  // namespace
 
-ChipPlayer::ChipPlayer(const opl2::ChipOptions& options, uint64_t end_sample, SampleSink& out)
-    : chip_(options), end_sample_(end_sample), out_(out), piece_(kChipPieceSamples) {}
+ChipPlayer::ChipPlayer(const opl2::ChipOptions& options, uint64_t release_sample,
+                       uint64_t end_sample, SampleSink& out)
+    : chip_(options),
+      release_sample_(std::min(release_sample, end_sample)),
+      end_sample_(end_sample),
+      out_(out),
+      piece_(kChipPieceSamples) {}
 
 void ChipPlayer::Write(const TimedWrite& write) {
-  if (write.chip_sample >= end_sample_) return;
+  if (write.chip_sample >= release_sample_) return;
   GenerateTo(write.chip_sample);
   chip_.Write(write.reg, write.value);
+  const int channel = write.reg - opl::kKeyOnBlockGroup;
+  if (channel >= 0 && channel < opl::kChannelCount) key_on_block_[channel] = write.value;
+  if (write.reg == opl::kRhythmRegister) rhythm_ = write.value;
+}
+
+void ChipPlayer::Finish() {
+  if (release_sample_ < end_sample_) {
+    GenerateTo(release_sample_);
+    KeyOffEveryVoice();
+  }
+  GenerateTo(end_sample_);
+}
+
+// Only the voices that are keyed on get a write: a song that ends in silence ends the
+// same with or without its tail.
+void ChipPlayer::KeyOffEveryVoice() {
+  const auto key_on = static_cast<uint8_t>(opl::kKeyOnBit);
+  for (int channel = 0; channel < opl::kChannelCount; ++channel) {
+    if ((key_on_block_[channel] & key_on) == 0) continue;
+    chip_.Write(static_cast<uint8_t>(opl::kKeyOnBlockGroup + channel),
+                static_cast<uint8_t>(key_on_block_[channel] & ~key_on));
+  }
+  const auto drum_keys = static_cast<uint8_t>((1u << opl::kDrumKeyBits) - 1);
+  if ((rhythm_ & drum_keys) != 0)
+    chip_.Write(static_cast<uint8_t>(opl::kRhythmRegister),
+                static_cast<uint8_t>(rhythm_ & ~drum_keys));
 }
 
 void ChipPlayer::GenerateTo(uint64_t sample) {

@@ -3,6 +3,7 @@
 // samples a piece at a time, and the resampler turning them into the file's rate. No
 // piece holds more than a fraction of a second, however long the render.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,22 +34,32 @@ class MemorySamples : public SampleSink {
 };
 
 // The chip of a render: takes the run's writes until end_sample and hands on its
-// samples, a piece at a time, up to end_sample.
+// samples, a piece at a time, up to end_sample. Given a release sample before the end,
+// it takes the writes until then, keys every voice off there, and lets them ring out
+// until the end: the release tail of a song that stops while notes still sound.
 class ChipPlayer {
  public:
-  ChipPlayer(const opl2::ChipOptions& options, uint64_t end_sample, SampleSink& out);
+  ChipPlayer(const opl2::ChipOptions& options, uint64_t end_sample, SampleSink& out)
+      : ChipPlayer(options, end_sample, end_sample, out) {}
+  ChipPlayer(const opl2::ChipOptions& options, uint64_t release_sample, uint64_t end_sample,
+             SampleSink& out);
   void Write(const TimedWrite& write);
-  // The samples after the last write.
-  void Finish() { GenerateTo(end_sample_); }
+  // The samples after the last write (and the release, when there is one).
+  void Finish();
 
  private:
   void GenerateTo(uint64_t sample);
+  void KeyOffEveryVoice();
 
   opl2::Ym3812 chip_;
+  uint64_t release_sample_;
   uint64_t end_sample_;
   uint64_t now_ = 0;
   SampleSink& out_;
   std::vector<int16_t> piece_;
+  // The key-on registers as last written, so that a key-off keeps their pitch.
+  std::array<uint8_t, 9> key_on_block_{};
+  uint8_t rhythm_ = 0;
 };
 
 // Chip-rate samples in, `frames` samples at rate_hz out: the resampler's tail cut at

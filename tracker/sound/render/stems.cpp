@@ -8,6 +8,7 @@
 #include "tracker/sound/capture/wav.h"
 #include "tracker/sound/render/offline_renderer.h"
 #include "tracker/sound/render/output_file.h"
+#include "tracker/sound/render/wav_finish.h"
 
 namespace wavelorn::sound {
 namespace {
@@ -51,7 +52,10 @@ class VoiceChip {
  public:
   VoiceChip(const opl2::ChipOptions& options, uint32_t voice_mask, uint64_t end_sample,
             SampleSink& out)
-      : voice_mask_(voice_mask), chip_(options, end_sample, out) {}
+      : VoiceChip(options, voice_mask, end_sample, end_sample, out) {}
+  VoiceChip(const opl2::ChipOptions& options, uint32_t voice_mask, uint64_t release_sample,
+            uint64_t end_sample, SampleSink& out)
+      : voice_mask_(voice_mask), chip_(options, release_sample, end_sample, out) {}
   void Write(TimedWrite write) {
     write.value = MutedValue(write, voice_mask_, rhythm_);
     chip_.Write(write);
@@ -117,45 +121,54 @@ class StemInput : public SampleSink {
   uint64_t held_back_ = 0;
 };
 
-// One WAV of the stems as the run makes it: chip-rate samples in, the file's rate out.
-// The resampler is linear and its length depends only on the input's, so every stem
-// stays aligned with the mix sample for sample.
+// One WAV of the stems as the run makes it: chip-rate samples in, the file's rate out,
+// finished as every WAV of the render is. The resampler is linear and its length depends
+// only on the input's, so every stem stays aligned with the mix sample for sample.
 class StemFile {
  public:
-  StemFile(std::unique_ptr<OutputFile> file, uint64_t frames, int rate_hz)
+  StemFile(std::unique_ptr<OutputFile> file, const WavFinish& finish, uint64_t frames, int rate_hz)
       : file_(std::move(file)),
         frames_(frames),
+        rate_hz_(rate_hz),
         data_(*file_),
-        resampler_(rate_hz, frames, data_),
+        finished_(finish, frames, data_),
+        resampler_(rate_hz, frames, finished_),
         input_(resampler_) {
     file_->Put(WavHeader(frames, rate_hz));
   }
   SampleSink& input() { return input_; }
-  void Finish() {
+  // A stem that stays silent is made only when it is to be kept.
+  void Finish(bool kept) {
     if (input_.heard()) {
       resampler_.Finish();
-    } else {
-      StemInput::HandOnSilence(data_, frames_);
+    } else if (kept) {
+      StemInput::HandOnSilence(finished_, frames_);
     }
   }
   bool heard() const { return input_.heard(); }
   bool failed() const { return file_->failed(); }
   bool Commit(std::ostream& err) { return file_->Commit(err); }
+  WrittenWav Written() const {
+    return {file_->path(), frames_, rate_hz_, finished_.peak(), finished_.clipped()};
+  }
 
  private:
   std::unique_ptr<OutputFile> file_;
   uint64_t frames_;
+  int rate_hz_;
   WavData data_;
+  FinishedSamples finished_;
   ChipResampler resampler_;
   StemInput input_;
 };
 
 struct VoiceStem {
-  VoiceStem(const StemVoice& voice_, std::unique_ptr<OutputFile> file_, uint64_t frames,
-            int rate_hz, const opl2::ChipOptions& options, uint64_t end_sample)
+  VoiceStem(const StemVoice& voice_, std::unique_ptr<OutputFile> file_, const WavFinish& finish,
+            uint64_t frames, int rate_hz, const opl2::ChipOptions& options)
       : voice(voice_),
-        file(std::move(file_), frames, rate_hz),
-        chip(options, voice.voice_mask, end_sample, file.input()) {}
+        file(std::move(file_), finish, frames, rate_hz),
+        chip(options, voice.voice_mask, finish.release_sample, finish.chip_end_sample,
+             file.input()) {}
   StemVoice voice;
   StemFile file;
   VoiceChip chip;
@@ -164,10 +177,11 @@ struct VoiceStem {
 // The mix and every voice, fed by one run of the engine.
 class StemsRun : public EngineObserver {
  public:
-  StemsRun(std::unique_ptr<OutputFile> mix_file, uint64_t frames, int rate_hz,
-           const opl2::ChipOptions& options, uint64_t end_sample)
-      : mix_file_(std::move(mix_file), frames, rate_hz),
-        mix_chip_(options, end_sample, mix_file_.input()) {}
+  StemsRun(std::unique_ptr<OutputFile> mix_file, const WavFinish& finish, uint64_t frames,
+           int rate_hz, const opl2::ChipOptions& options, bool all_stems)
+      : mix_file_(std::move(mix_file), finish, frames, rate_hz),
+        mix_chip_(options, finish.release_sample, finish.chip_end_sample, mix_file_.input()),
+        all_stems_(all_stems) {}
   void Add(std::unique_ptr<VoiceStem> voice) { voices_.push_back(std::move(voice)); }
   void Write(const TimedWrite& write) override {
     mix_chip_.Write(write);
@@ -179,10 +193,10 @@ class StemsRun : public EngineObserver {
   bool Finish(std::ostream& err) {
     if (!Failed()) {
       mix_chip_.Finish();
-      mix_file_.Finish();
+      mix_file_.Finish(true);
       for (const auto& voice : voices_) {
         voice->chip.Finish();
-        voice->file.Finish();
+        voice->file.Finish(Kept(*voice));
       }
     }
     if (Failed()) {
@@ -192,13 +206,30 @@ class StemsRun : public EngineObserver {
     }
     if (!mix_file_.Commit(err)) return false;
     for (const auto& voice : voices_) {
-      if (voice->voice.only_if_heard && !voice->file.heard()) continue;
-      if (!voice->file.Commit(err)) return false;
+      if (Kept(*voice) && !voice->file.Commit(err)) return false;
     }
     return true;
   }
+  // The files written, the mix first; and the names of those left out, silent.
+  std::vector<WrittenWav> Written() const {
+    std::vector<WrittenWav> written = {mix_file_.Written()};
+    for (const auto& voice : voices_)
+      if (Kept(*voice)) written.push_back(voice->file.Written());
+    return written;
+  }
+  std::vector<std::string> Silent() const {
+    std::vector<std::string> silent;
+    for (const auto& voice : voices_)
+      if (!Kept(*voice)) silent.push_back(voice->voice.file_name);
+    return silent;
+  }
 
  private:
+  // Channels 7-9 of a song that plays rhythm are kept only when heard, even with
+  // --all-stems: the drums have their own stems.
+  bool Kept(const VoiceStem& voice) const {
+    return voice.file.heard() || (all_stems_ && !voice.voice.only_if_heard);
+  }
   bool Failed() const {
     return mix_file_.failed() || std::any_of(voices_.begin(), voices_.end(),
                                              [](const auto& v) { return v->file.failed(); });
@@ -206,6 +237,7 @@ class StemsRun : public EngineObserver {
 
   StemFile mix_file_;
   ChipPlayer mix_chip_;
+  bool all_stems_;
   std::vector<std::unique_ptr<VoiceStem>> voices_;
 };
 
@@ -215,24 +247,6 @@ bool MakeDirectory(const std::string& directory, std::ostream& err) {
   if (failure || !std::filesystem::is_directory(directory)) {
     err << "wavelorn render: cannot make the directory " << directory << '\n';
     return false;
-  }
-  return true;
-}
-
-// A song kept in DIR under one of the stems' names must not be written over.
-bool StemsMissTheSong(platform::FileSystem& files, const std::string& song_path,
-                      const std::filesystem::path& dir, const std::vector<StemVoice>& voices,
-                      std::ostream& err) {
-  const platform::FileStatus song = files.Status(song_path);
-  std::vector<std::string> names = {"mix.wav"};
-  for (const StemVoice& voice : voices) names.push_back(voice.file_name);
-  for (const std::string& name : names) {
-    const platform::FileStatus stem = files.Status((dir / name).string());
-    if (song.exists && stem.exists && stem.identity == song.identity) {
-      err << "wavelorn render: --stems " << (dir / name).string()
-          << " is the song itself; name another directory\n";
-      return false;
-    }
   }
   return true;
 }
@@ -270,28 +284,31 @@ std::vector<int16_t> ReplayVoices(const RegisterLog& log, const opl2::ChipOption
   return samples;
 }
 
-bool WriteStems(platform::FileSystem& files, const std::string& song_path, const song::Song& song,
-                const opl2::ChipOptions& chip, const RenderPlan& plan, int rate_hz,
-                const std::string& directory, std::ostream& err,
-                const std::function<void(double fraction)>& progress) {
-  if (!MakeDirectory(directory, err)) return false;
-  const std::filesystem::path dir(directory);
-  const uint64_t end = plan.once_through_samples;
-  const std::vector<StemVoice> voices = StemVoices(RunTurnsRhythmOn(song, end));
-  if (!StemsMissTheSong(files, song_path, dir, voices, err)) return false;
+std::vector<StemVoice> StemVoicesOfRun(const song::Song& song, const RenderPlan& plan) {
+  return StemVoices(RunTurnsRhythmOn(song, plan.once_through_samples));
+}
 
+std::optional<StemsWritten> WriteStems(platform::FileSystem& files, const song::Song& song,
+                                       const opl2::ChipOptions& chip, const RenderPlan& plan,
+                                       const WavFinish& finish, const StemsRequest& request,
+                                       std::ostream& err,
+                                       const std::function<void(double fraction)>& progress) {
+  if (!MakeDirectory(request.directory, err)) return std::nullopt;
+  const uint64_t end = plan.once_through_samples;
   // The stems' length follows from the chip samples of the run, as every stem's does.
-  const uint64_t frames = FramesOfChipSamples(end, rate_hz);
-  auto mix_file = OpenOutputFileInFolder(files, directory, "mix.wav", err);
-  if (!mix_file) return false;
-  StemsRun run(std::move(mix_file), frames, rate_hz, chip, end);
-  for (const StemVoice& voice : voices) {
-    auto file = OpenOutputFileInFolder(files, directory, voice.file_name, err);
-    if (!file) return false;
-    run.Add(std::make_unique<VoiceStem>(voice, std::move(file), frames, rate_hz, chip, end));
+  const uint64_t frames = finish.Frames(FramesOfChipSamples(end, request.rate_hz));
+  auto mix_file = OpenOutputFileInFolder(files, request.directory, "mix.wav", err);
+  if (!mix_file) return std::nullopt;
+  StemsRun run(std::move(mix_file), finish, frames, request.rate_hz, chip, request.all_stems);
+  for (const StemVoice& voice : StemVoicesOfRun(song, plan)) {
+    auto file = OpenOutputFileInFolder(files, request.directory, voice.file_name, err);
+    if (!file) return std::nullopt;
+    run.Add(
+        std::make_unique<VoiceStem>(voice, std::move(file), finish, frames, request.rate_hz, chip));
   }
   PlayEngine(song, end, run, progress);
-  return run.Finish(err);
+  if (!run.Finish(err)) return std::nullopt;
+  return StemsWritten{run.Written(), run.Silent()};
 }
 
 }  // namespace wavelorn::sound

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "song/song.h"
 #include "tracker/sound/capture/register_log.h"
 #include "tracker/sound/render/offline_renderer.h"
+#include "tracker/sound/render/wav_finish.h"
 
 namespace wavelorn::sound {
 
@@ -55,15 +57,31 @@ std::vector<StemVoice> StemVoices(const RegisterLog& log);
 std::vector<int16_t> ReplayVoices(const RegisterLog& log, const opl2::ChipOptions& chip,
                                   uint32_t voice_mask);
 
+// The stems a run of the song has: the nine channels, or with rhythm mode the drums too.
+std::vector<StemVoice> StemVoicesOfRun(const song::Song& song, const RenderPlan& plan);
+
+struct StemsRequest {
+  std::string directory;
+  int rate_hz = 48000;
+  bool all_stems = false;  // also the voices that stay silent
+};
+
+struct StemsWritten {
+  std::vector<WrittenWav> files;    // the mix first
+  std::vector<std::string> silent;  // names of the stems left out, their voices silent
+};
+
 // `render --stems DIR`: DIR/mix.wav (the song once through, or the length asked for,
-// as the plan has it) and one WAV per voice beside it, all at rate_hz and of the same
+// as the plan has it, finished as `finish` says) and one WAV beside it for each voice
+// that sounds (or every voice, with all_stems), all at the request's rate and of the same
 // length, each written through the file platform's scratch-and-rename and committed only
-// when every one of them was made whole. A stem that would land on the song itself
-// (`song_path`, however named) is refused before anything is written. False, having said
-// why on `err`, when a file cannot be written.
-bool WriteStems(platform::FileSystem& files, const std::string& song_path, const song::Song& song,
-                const opl2::ChipOptions& chip, const RenderPlan& plan, int rate_hz,
-                const std::string& directory, std::ostream& err,
-                const std::function<void(double fraction)>& progress = {});
+// when every one of them was made whole. Nothing, having said why on `err`, when a file
+// cannot be written. The caller has made sure that no stem lands on the song or another
+// output.
+std::optional<StemsWritten> WriteStems(platform::FileSystem& files, const song::Song& song,
+                                       const opl2::ChipOptions& chip, const RenderPlan& plan,
+                                       const WavFinish& finish, const StemsRequest& request,
+                                       std::ostream& err,
+                                       const std::function<void(double fraction)>& progress = {});
 
 }  // namespace wavelorn::sound
