@@ -376,6 +376,7 @@ std::string DemoOutput(const char* term, int signal_number) {
   size.ws_col = 80;
   size.ws_row = 50;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "openpty failed";
+  const std::string home = ::testing::TempDir();
   const pid_t child = fork();
   if (child == 0) {
     setsid();
@@ -387,6 +388,10 @@ std::string DemoOutput(const char* term, int signal_number) {
     setenv("TERM", term, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("TMUX");
+    // Whatever it might write goes to the test's own folder.
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_STATE_HOME", home.c_str(), 1);
+    if (chdir(home.c_str()) != 0) _exit(126);
     execl(WAVELORN_TERMINAL_DEMO, WAVELORN_TERMINAL_DEMO, static_cast<char*>(nullptr));
     _exit(127);
   }
