@@ -8,7 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-8}"
 dir="${2:-build-fuzz}"
-jobs="${FUZZ_JOBS:-$(nproc)}"
 
 # Without clang there are no fuzz targets; saying so and failing keeps a machine that
 # lacks it from passing as fuzzed.
@@ -17,6 +16,7 @@ if ! command -v clang++ >/dev/null; then
     "scripts/install-deps.sh installs it (Debian packages clang, libclang-rt-14-dev)" >&2
   exit 1
 fi
+jobs="${FUZZ_JOBS:-$(nproc)}"
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DWAVELORN_FUZZ=ON -DWAVELORN_TESTS=OFF \
   -DWAVELORN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -36,6 +36,7 @@ constexpr std::array<int, 3> kEndSignals = {SIGHUP, SIGTERM, SIGINT};
 class FixedText {
  public:
   bool Append(std::string_view text) {
+    if (text.empty()) return ok_;  // an empty view may carry no pointer for memcpy
     if (length_ + text.size() >= buffer_.size()) return ok_ = false;
     std::memcpy(buffer_.data() + length_, text.data(), text.size());
     length_ += text.size();

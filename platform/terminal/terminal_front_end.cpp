@@ -126,6 +126,10 @@ struct TerminalFrontEnd::State {
   std::optional<SteadyClock::time_point> pending_since;  // an Esc waits to be told apart
   uint8_t shift_flags = 0;
   KeyMode key_mode = KeyMode::kText;
+  // A tmux or screen pane: the terminal outside, xterm say, may set the eighth bit for
+  // Alt whatever the tracker asks, since its request stops at the multiplexer. Elsewhere
+  // Alt comes as Esc (xterm is switched to that), so such a character is a letter typed.
+  bool eighth_bit_may_be_alt = false;
   bool input_closed = false;
   bool repaint = true;
   uint64_t presented_change_count = 0;
@@ -168,6 +172,9 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(TextScreen& screen, std
     return nullptr;
   }
   const char* tmux = std::getenv("TMUX");
+  const char* screen_session = std::getenv("STY");
+  state->eighth_bit_may_be_alt =
+      (tmux != nullptr && *tmux != '\0') || (screen_session != nullptr && *screen_session != '\0');
   auto caps = LoadTerminal(term, options.output_fd, tmux != nullptr && *tmux != '\0');
   if (!caps) {
     error = "no terminal description for \"" + term + "\"";
@@ -300,9 +307,9 @@ std::string TerminalFrontEnd::ReadKey() {
   while (!s.keys.empty()) {
     DecodedKey key = std::move(s.keys.front());
     s.keys.pop_front();
-    // Where letters are keys (the note-key screens), a letter with the eighth bit set is
-    // the terminal's Alt+letter; elsewhere it is the accented letter typed.
-    if (s.key_mode == KeyMode::kNotes) {
+    // Where letters are keys (the note-key screens) and Alt may come with the eighth
+    // bit, a letter with that bit set is Alt+letter; elsewhere the accented letter typed.
+    if (s.key_mode == KeyMode::kNotes && s.eighth_bit_may_be_alt) {
       if (auto alt = AsEighthBitAlt(key)) key = std::move(*alt);
     }
     if (key.code.empty()) continue;  // a character with no code of its own

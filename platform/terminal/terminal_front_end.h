@@ -58,9 +58,10 @@ class TerminalFrontEnd final : public Display, public Keyboard {
 
   std::string ReadKey() override;
   uint8_t ShiftFlags() override;
-  // In the note-key mode a letter the terminal sent with its eighth bit set is read as
-  // Alt with that letter (xterm's Alt without the Esc mode, and tmux or screen inside
-  // it); in the text mode it is the accented letter it also is.
+  // In a tmux or screen pane, in the note-key mode, a letter sent with its eighth bit set
+  // is read as Alt with that letter (xterm's Alt without the Esc mode, passed on by the
+  // multiplexer); in the text mode, and outside a multiplexer, where Alt comes as Esc,
+  // it is the accented letter it also is.
   void SetKeyMode(KeyMode mode) override;
   // Presents, then sleeps until a key arrives, max_wait_s passes, or a blinking
   // character is due to change.

@@ -110,17 +110,17 @@ void DrawTextFrame(const FrameContents& contents, const TextFont& font, BlinkPha
     DrawCell(contents, palette, font, phase, index, pixels);
 }
 
-LineRange UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
+FrameRect UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
                           const FrameContents& now, BlinkPhase phase, const TextFont& font,
                           std::vector<uint32_t>& pixels) {
   if (before.rows != now.rows || before.palette != now.palette ||
       pixels.size() != static_cast<size_t>(kFrameWidth) * kFrameHeight) {
     DrawTextFrame(now, font, phase, pixels);
-    return {0, kFrameHeight - 1};
+    return kWholeFrame;
   }
   const Palette palette = ArgbPalette(now);
   const bool blink_changed = before_phase.characters_shown != phase.characters_shown;
-  LineRange drawn;
+  FrameRect drawn;
   for (int index = 0; index < now.rows * kScreenColumns; ++index) {
     const Cell& cell = now.cells[index];
     const bool changed =
@@ -129,8 +129,11 @@ LineRange UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
     if (!changed) continue;
     DrawCell(now, palette, font, phase, index, pixels);
     const int top = (index / kScreenColumns) * font.height;
-    if (drawn.first > drawn.last) drawn.first = top;
-    drawn.last = top + font.height - 1;
+    const int left = (index % kScreenColumns) * 8;
+    if (drawn.empty()) drawn = {left, top, left + 7, top + font.height - 1};
+    drawn.left = std::min(drawn.left, left);
+    drawn.right = std::max(drawn.right, left + 7);
+    drawn.bottom = top + font.height - 1;
   }
   return drawn;
 }

@@ -66,16 +66,24 @@ void DrawTextFrame(const TextScreen& screen, const TextFont& font, BlinkPhase ph
 void DrawTextFrame(const FrameContents& contents, const TextFont& font, BlinkPhase phase,
                    std::vector<uint32_t>& pixels);
 
-// Pixel lines first to last (inclusive) of a frame; empty when first > last.
-struct LineRange {
-  int first = 0;
-  int last = -1;
+// A rectangle of a frame's pixels, edges included; empty when left > right.
+struct FrameRect {
+  int left = 0;
+  int top = 0;
+  int right = -1;
+  int bottom = -1;
+  bool empty() const { return left > right || top > bottom; }
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+  bool operator==(const FrameRect&) const = default;
 };
+inline constexpr FrameRect kWholeFrame{0, 0, kFrameWidth - 1, kFrameHeight - 1};
 
 // Brings `pixels`, which show `before` in `before_phase`, to `now` in `phase` by drawing
 // only the cells whose picture differs (in the same mode and palette; anything else is
-// drawn whole). Returns the lines it drew.
-LineRange UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
+// drawn whole). Returns the smallest rectangle holding what it drew: for a cursor that
+// blinks, its cell.
+FrameRect UpdateTextFrame(const FrameContents& before, BlinkPhase before_phase,
                           const FrameContents& now, BlinkPhase phase, const TextFont& font,
                           std::vector<uint32_t>& pixels);
 

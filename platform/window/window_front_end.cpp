@@ -68,6 +68,75 @@ bool LocaleIsUtf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// Where the frame sits in a window of w x h pixels: scaled by the largest whole factor
+// that fits, centred on black.
+struct WindowLayout {
+  int scale = 1;
+  int left = 0;
+  int top = 0;
+  SDL_Rect OnSurface(const FrameRect& r) const {
+    return {left + r.left * scale, top + r.top * scale, r.width() * scale, r.height() * scale};
+  }
+};
+
+WindowLayout LayoutIn(int width, int height) {
+  WindowLayout layout;
+  layout.scale = std::max(1, std::min(width / kFrameWidth, height / kFrameHeight));
+  layout.left = std::max(0, (width - kFrameWidth * layout.scale) / 2);
+  layout.top = std::max(0, (height - kFrameHeight * layout.scale) / 2);
+  return layout;
+}
+
+// Whether the surface keeps 32-bit pixels with red, green and blue where 0xAARRGGBB has
+// them, so the frame's pixels go in as they are.
+bool TakesArgbAsItIs(const SDL_Surface& surface) {
+  const SDL_PixelFormat& f = *surface.format;
+  return f.BytesPerPixel == 4 && f.Rmask == 0x00FF0000u && f.Gmask == 0x0000FF00u &&
+         f.Bmask == 0x000000FFu;
+}
+
+void FillSurface(SDL_Surface& surface, uint32_t argb) {
+  SDL_FillRect(&surface, nullptr,
+               SDL_MapRGB(surface.format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+}
+
+// Puts the frame's pixels of `r` into the surface, each as a scale x scale block.
+void ScaleInto(SDL_Surface& surface, const WindowLayout& layout,
+               const std::vector<uint32_t>& pixels, const FrameRect& r) {
+  const SDL_Rect target = layout.OnSurface(r);
+  if (target.x + target.w > surface.w || target.y + target.h > surface.h) return;  // too small
+  if (!TakesArgbAsItIs(surface)) {
+    // Any other format: SDL converts and stretches (by a whole factor, so exactly).
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pixels.data()), kFrameWidth, kFrameHeight, 32,
+        kFrameWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    if (frame == nullptr) return;
+    SDL_Rect source{r.left, r.top, r.width(), r.height()};
+    SDL_Rect destination = target;
+    SDL_BlitScaled(frame, &source, &surface, &destination);
+    SDL_FreeSurface(frame);
+    return;
+  }
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+  const int scale = layout.scale;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    const uint32_t* in = pixels.data() + static_cast<size_t>(y) * kFrameWidth;
+    auto* first_line = reinterpret_cast<uint32_t*>(
+        static_cast<uint8_t*>(surface.pixels) +
+        static_cast<ptrdiff_t>(layout.top + y * scale) * surface.pitch);
+    uint32_t* out = first_line + layout.left + r.left * scale;
+    for (int x = r.left; x <= r.right; ++x)
+      for (int i = 0; i < scale; ++i) *out++ = in[x];
+    for (int copy = 1; copy < scale; ++copy) {
+      auto* line = reinterpret_cast<uint8_t*>(first_line) + static_cast<ptrdiff_t>(copy) * surface.pitch;
+      std::memcpy(reinterpret_cast<uint32_t*>(line) + layout.left + r.left * scale,
+                  first_line + layout.left + r.left * scale,
+                  static_cast<size_t>(r.width() * scale) * sizeof(uint32_t));
+    }
+  }
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+}
+
 }  // namespace
 
 struct WindowFrontEnd::State {
@@ -79,8 +148,12 @@ struct WindowFrontEnd::State {
   TextFont font_50_rows;
   TextFont font_25_rows;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  // The window's own pixels, which SDL hands to the window system (X's shared memory):
+  // the frame is scaled into it here and only the rectangles that changed go out, so a
+  // blinking cursor costs one cell and no 3D rendering.
+  SDL_Surface* surface = nullptr;
+  bool surface_stale = true;  // the window's size changed: its surface is another
+  WindowLayout layout;
   bool active = false;
   std::vector<uint32_t> pixels;
   // Presses wait untranslated: the mode they are read in is the one in force when the
@@ -96,7 +169,7 @@ struct WindowFrontEnd::State {
   FrameContents shown;
   BlinkPhase shown_phase;
   std::string title;
-  bool texture_stale = true;  // the texture does not hold the frame (none yet, or lost)
+  bool frame_stale = true;  // `pixels` do not hold `shown` yet
   SteadyClock::time_point started = SteadyClock::now();
   SteadyClock::time_point last_present = started;
 
@@ -128,7 +201,6 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(TextScreen& screen, std::st
   // close button's event, which only asks the quit question.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // A desktop's display only: SDL would otherwise settle for a window nobody sees.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
     std::string drivers;
@@ -144,25 +216,23 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(TextScreen& screen, std::st
     error = std::string("no display for the window: ") + SDL_GetError();
     return nullptr;
   }
+  // X11's own shared-memory pixels, not a texture drawn through OpenGL: without a GPU
+  // every present through OpenGL cost the whole window.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int scale = WholeScaleForDesktop();
   state->window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kFrameWidth * scale, kFrameHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (state->window != nullptr) state->renderer = SDL_CreateRenderer(state->window, -1, 0);
-  if (state->renderer != nullptr) {
-    state->texture = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
-  }
-  if (state->texture == nullptr) {
+  if (state->window != nullptr) state->surface = SDL_GetWindowSurface(state->window);
+  if (state->surface == nullptr) {
     error = std::string("cannot open the window: ") + SDL_GetError();
-    if (state->renderer != nullptr) SDL_DestroyRenderer(state->renderer);
     if (state->window != nullptr) SDL_DestroyWindow(state->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  // Whole multiples of the VGA's pixels only, centred on black when the window is larger.
-  SDL_RenderSetLogicalSize(state->renderer, kFrameWidth, kFrameHeight);
-  SDL_RenderSetIntegerScale(state->renderer, SDL_TRUE);
+  // Taken again at the first present, which also blacks out what the frame leaves free.
+  state->surface_stale = true;
   SDL_SetWindowMinimumSize(state->window, kFrameWidth, kFrameHeight);
   // Text mode to start with, as the main menu reads it; note mode stops text input, so
   // that no input method can take the note keys.
@@ -179,9 +249,7 @@ void WindowFrontEnd::Shutdown(std::string_view extra_line) {
   State& s = *state_;
   if (!s.active) return;
   s.active = false;
-  SDL_DestroyTexture(s.texture);
-  SDL_DestroyRenderer(s.renderer);
-  SDL_DestroyWindow(s.window);
+  SDL_DestroyWindow(s.window);  // and its surface
   // The video subsystem stays up until the process ends: quitting it drops the session
   // bus connection without freeing it and unloads the X libraries SDL opened, which
   // leaves their memory unaccounted for. The window is gone either way.
@@ -222,29 +290,36 @@ void WindowFrontEnd::Present() {
   }
   const BlinkPhase phase = BlinkPhaseAt(s.Elapsed_s(now));
   const bool picture_changed = !(s.captured == s.shown) || s.PhaseShows(phase, s.shown_phase);
-  if (!picture_changed && !s.repaint) return;
-  if (picture_changed || s.texture_stale) {
-    // Only the cells that changed are drawn and sent: a blinking cursor costs one cell.
-    LineRange lines{0, kFrameHeight - 1};
-    if (s.texture_stale) {
+  if (!picture_changed && !s.repaint && !s.surface_stale) return;
+  FrameRect changed;
+  if (picture_changed || s.frame_stale) {
+    if (s.frame_stale) {
       DrawTextFrame(s.captured, s.font(), phase, s.pixels);
+      changed = kWholeFrame;
     } else {
-      lines = UpdateTextFrame(s.shown, s.shown_phase, s.captured, phase, s.font(), s.pixels);
-    }
-    if (lines.first <= lines.last) {
-      const SDL_Rect rect{0, lines.first, kFrameWidth, lines.last - lines.first + 1};
-      SDL_UpdateTexture(s.texture, &rect,
-                        s.pixels.data() + static_cast<size_t>(lines.first) * kFrameWidth,
-                        kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+      changed = UpdateTextFrame(s.shown, s.shown_phase, s.captured, phase, s.font(), s.pixels);
     }
     s.shown = s.captured;
     s.shown_phase = phase;
-    s.texture_stale = false;
+    s.frame_stale = false;
   }
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
+  bool whole_window = s.repaint;
+  if (s.surface_stale) {
+    s.surface = SDL_GetWindowSurface(s.window);
+    if (s.surface == nullptr) return;  // tried again at the next present
+    s.surface_stale = false;
+    s.layout = LayoutIn(s.surface->w, s.surface->h);
+    FillSurface(*s.surface, 0xFF000000u);
+    changed = kWholeFrame;
+    whole_window = true;
+  }
+  if (!changed.empty()) ScaleInto(*s.surface, s.layout, s.pixels, changed);
+  if (whole_window) {
+    SDL_UpdateWindowSurface(s.window);
+  } else if (!changed.empty()) {
+    const SDL_Rect rect = s.layout.OnSurface(changed);
+    SDL_UpdateWindowSurfaceRects(s.window, &rect, 1);
+  }
   s.repaint = false;
 }
 
@@ -272,7 +347,7 @@ void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
           if (!event.key.repeat) {
             const bool full = SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            s.repaint = true;
+            s.surface_stale = true;
           }
         } else {
           s.presses.push_back(
@@ -296,15 +371,11 @@ void WindowFrontEnd::HandleEvents(bool wait, double max_wait_s) {
         s.presses.push_back(KeyPress{SDL_SCANCODE_Q, KMOD_LCTRL, SDLK_q, {}, false});
         break;
       case SDL_WINDOWEVENT:
+        // A new size needs the window's new surface; uncovered, it shows its pixels again.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.surface_stale = true;
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED)
           s.repaint = true;
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        s.texture_stale = true;
-        s.repaint = true;
         break;
       default:
         break;
@@ -320,7 +391,7 @@ std::string WindowFrontEnd::ReadKey() {
       kReadKeyPresentAge_s)
     Present();
   if (s.keys.empty() && s.presses.empty()) HandleEvents(false, 0);
-  if (s.repaint) Present();
+  if (s.repaint || s.surface_stale) Present();
   while (s.keys.empty() && !s.presses.empty()) {
     for (DecodedKey& key : TranslateKeyPress(s.presses.front(), s.mode))
       s.keys.push_back(std::move(key));
@@ -357,7 +428,7 @@ void WindowFrontEnd::WaitForKey(double max_wait_s) {
   Present();
   if (s.keys.empty() && s.presses.empty()) HandleEvents(false, 0);
   if (!s.keys.empty() || !s.presses.empty()) return;
-  if (s.repaint) Present();
+  if (s.repaint || s.surface_stale) Present();
   if (s.AnythingBlinks())
     wait_s = std::min(wait_s, SecondsToNextBlinkChange(s.Elapsed_s(SteadyClock::now())));
   if (s.other_input < 0) {
@@ -368,10 +439,10 @@ void WindowFrontEnd::WaitForKey(double max_wait_s) {
       const double left_s = std::chrono::duration<double>(until - SteadyClock::now()).count();
       if (left_s <= 0) break;
       HandleEvents(true, std::min(left_s, kOtherInputSlice_s));
-      if (!s.keys.empty() || !s.presses.empty() || s.repaint) break;
+      if (!s.keys.empty() || !s.presses.empty() || s.repaint || s.surface_stale) break;
     }
   }
-  if (s.repaint) Present();
+  if (s.repaint || s.surface_stale) Present();
 }
 
 void WindowFrontEnd::AlsoWakeFor(int descriptor) { state_->other_input = descriptor; }

@@ -14,9 +14,9 @@
 //
 // The window is 640x400 pixels scaled by a whole factor that fits the desktop; Alt+Enter
 // switches to full screen and back. It is redrawn only when page 0, the cursor, the
-// palette or a blink phase that shows changes. Its close button types Ctrl-Q, the quit
-// key, so closing the window asks the program's quit question like the key does; nothing
-// but the program itself ends the program.
+// palette or a blink phase that shows changes, and then only in the cells that changed.
+// Its close button types Ctrl-Q, the quit key, so closing the window asks the program's
+// quit question like the key does; nothing but the program itself ends the program.
 
 #include <functional>
 #include <memory>

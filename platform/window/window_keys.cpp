@@ -155,6 +155,19 @@ std::optional<DecodedKey> LayoutLetter(const KeyPress& press, uint8_t flags) {
   return decoded;
 }
 
+// Ctrl or Alt with a key that is a letter on the desktop's layout: the shortcut of that
+// letter, as a terminal delivers it (Ctrl+Q on AZERTY is the key labelled Q, where US
+// has A). Keys that are no Latin letter on the layout (digits, Cyrillic) stay physical.
+std::optional<DecodedKey> LayoutShortcut(const KeyPress& press, bool ctrl) {
+  const auto letter = static_cast<char32_t>(press.layout_key);
+  if (letter < U'a' || letter > U'z') return std::nullopt;
+  const uint8_t flags = BiosShiftFlags(press.modifiers);
+  auto key = ctrl ? ControlCharacter(static_cast<char>(letter), flags)
+                  : DecodeCharacter(letter, true);
+  if (key) key->shift_flags = flags;
+  return key;
+}
+
 std::vector<DecodedKey> AsList(std::optional<DecodedKey> key) {
   if (!key) return {};
   return {std::move(*key)};
@@ -181,9 +194,18 @@ std::vector<DecodedKey> TranslateKeyPress(const KeyPress& press, KeyMode mode) {
     return TextKeys(press.text, BiosShiftFlags(press.modifiers));
   }
   const auto physical = [&] { return AsList(TranslateKey(press.scancode, press.modifiers)); };
-  if (mode == KeyMode::kNotes || !IsTypingKey(press.scancode)) return physical();
+  if (!IsTypingKey(press.scancode)) return physical();
   const uint16_t mods = press.modifiers;
-  if ((mods & (KMOD_CTRL | KMOD_LALT)) != 0) return physical();
+  // Shortcuts follow the layout's letters in both modes; only keys without Ctrl or Alt
+  // are note keys.
+  const bool ctrl = (mods & KMOD_CTRL) != 0;
+  const bool alt = (mods & KMOD_LALT) != 0 ||
+                   ((mods & KMOD_RALT) != 0 && !(press.text_input && IsAltGrText(press)));
+  if (ctrl || alt) {
+    if (auto shortcut = LayoutShortcut(press, ctrl)) return {std::move(*shortcut)};
+    return physical();
+  }
+  if (mode == KeyMode::kNotes) return physical();
   if ((mods & KMOD_RALT) != 0 && !(press.text_input && IsAltGrText(press))) return physical();
   const uint8_t flags = BiosShiftFlags(mods);
   // A press that typed nothing (a dead key waiting for its letter) gives no key.

@@ -8,9 +8,11 @@
 //   them.
 // - Text: the keys that type characters give the characters the desktop's layout types
 //   (with its Shift, Caps Lock, AltGr and dead keys), in code page 437; a character the
-//   code page lacks types nothing. Function keys, arrows, the keypad, Enter, Esc, Tab,
-//   Backspace, and Ctrl or Alt combinations stay physical as in note mode, so the
-//   program's command keys are where they always are.
+//   code page lacks types nothing. Function keys, arrows, the keypad, Enter, Esc, Tab
+//   and Backspace stay physical as in note mode, so the program's command keys are where
+//   they always are.
+// - In both modes Ctrl and Alt with a key that is a Latin letter on the layout give that
+//   letter's shortcut, as a terminal does: Ctrl-Q is the key labelled Q on AZERTY too.
 //
 // Extended keys follow the table of platform/pc_keys.h.
 //

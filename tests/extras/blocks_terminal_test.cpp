@@ -1,9 +1,11 @@
 // Blocks through a real terminal: a 16-row phrase marked with Shift+Down, copied with
 // Alt+C, pasted into another pattern with Alt+V and transposed there with Alt+Q, then
-// saved, with the program in tmux under xterm-256color and other terminal types.
+// saved, with the program in tmux under xterm-256color and other terminal types. And a
+// quit with unsaved changes, which writes the song and says where.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -115,6 +117,47 @@ TEST_P(BlocksInTerminal, APhraseCopiedIntoAnotherPatternAndTransposed) {
     EXPECT_EQ(to[0], kFirstNote + row + 1) << "a semitone up: " << row;
     EXPECT_EQ(to[1], from[1]) << "effect bytes as copied: " << row;
   }
+}
+
+// Quitting with a change nobody saved: the song is written to the recovery folder, and
+// the line after the farewell says where.
+TEST(QuitInTerminal, AChangedSongIsWrittenAndTheFarewellSaysWhere) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux;
+  const std::string& dir = tmux.directory();
+  ASSERT_TRUE(tmux.start("cd '" + dir + "' && env SDL_AUDIODRIVER=dummy " + WAVELORN_PROGRAM +
+                             "; exec sleep 600",
+                         80, 50));
+  ASSERT_TRUE(tmux.wait_for_text("QUIT (CTRL-Q)")) << tmux.capture();
+  tmux.send_keys({"F2"});
+  ASSERT_TRUE(tmux.wait_for_text("Pattern #0")) << tmux.capture();
+  tmux.send_keys({"q"});
+  ASSERT_TRUE(Eventually([&] { return tmux.cell(8, 9).text == "C"; })) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(tmux.wait_for_text("QUIT (CTRL-Q)")) << tmux.capture();
+  tmux.send_keys({"C-q"});
+  ASSERT_TRUE(tmux.wait_for_text("Quit Wavelorn")) << tmux.capture();
+  tmux.send_keys({"y"});
+  ASSERT_TRUE(tmux.wait_for_text("they were written to")) << tmux.capture();
+
+  const std::string folder = dir + "/state/wavelorn";
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    copies.push_back(entry.path().filename());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies[0].starts_with("untitled-") && copies[0].ends_with("-ended.hsc"))
+      << copies[0];
+  const std::string screen = tmux.capture();
+  EXPECT_LT(screen.find("Thank you for using Wavelorn"), screen.find("they were written to"))
+      << screen;
+  // The pane may wrap a long path: read it back without the line breaks.
+  std::string unwrapped;
+  for (char ch : screen.substr(screen.find("they were written to")))
+    if (ch != '\n') unwrapped += ch;
+  EXPECT_NE(unwrapped.find(folder + "/" + copies[0]), std::string::npos) << screen;
+  auto song = std::make_unique<song::Song>();
+  song::ReadSongFile(*song, ReadFile(folder + "/" + copies[0]));
+  EXPECT_EQ(song->Patterns[0][0], 25) << "C-3, the note typed";
 }
 
 // The mark must stay apart from the plain cells in 256 colours and in the 8 of the

@@ -211,5 +211,32 @@ TEST(ReplacedSongNotWritten, TheLoadAndTheQuitGoOnAndSaySo) {
   EXPECT_EQ(s.last_words, "wavelorn: the song had unsaved changes and could not be written anywhere");
 }
 
+// The clipboard outlives a load, so a phrase goes from one song into the next; the
+// loaded song opens with no mark.
+TEST(ReplacedSongClipboard, APhraseCopiedBeforeALoadPastesIntoTheLoadedSong) {
+  ReplaceSession s;
+  s.dir.Write("other.hsc", OtherSong());
+  s.keys().Then([&] {
+    for (int row = 0; row < 4; ++row) s.tracker.song.Patterns[0][song::CellOffset(row, 0)] = 49;
+  });
+  Press(s, kF2);
+  Press(s, Alt('L'));
+  Press(s, Alt('C'));
+  Press(s, kEsc);
+  s.Replace(Replacing::kLoad);
+  s.keys().Type(" ");  // past the word on where the first song went
+  Press(s, kF2);
+  s.keys().Then([&] {
+    EXPECT_FALSE(s.tracker.pattern_editor.Mark.marked);
+    EXPECT_EQ(s.host.BackgroundAt(8, 9), 2);
+  });
+  PressTimes(s, kRight, 2);
+  Press(s, Alt('V'));
+  s.Run();
+  EXPECT_EQ(s.tracker.song.Patterns[0][0], 61) << "the loaded song";
+  for (int row = 0; row < 64; ++row)
+    EXPECT_EQ(s.tracker.song.Patterns[0][song::CellOffset(row, 1)], row < 4 ? 49 : 0) << row;
+}
+
 }  // namespace
 }  // namespace wavelorn::testing

@@ -16,6 +16,7 @@
 #include "song/sbi.h"
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/hardening/song_files.h"
 #include "tests/hardening/program_run.h"
 
 namespace wavelorn::testing {
@@ -69,19 +70,11 @@ class DeepChain {
   std::vector<int> folders_;
 };
 
-Bytes EmptySong() {
-  auto song = std::make_unique<song::Song>();
-  song->OrderList.fill(song::kEndOfSequence);
-  MemoryWriter out;
-  song::WriteSongFile(*song, out, nullptr);
-  return out.bytes;
-}
-
 TEST(DeepDirectory, EveryCommandStopsWithAMessageAndWritesNothing) {
   TempDir home;
   DeepChain chain(home.path());
   ASSERT_TRUE(chain.deep_enough());
-  chain.Write("song.hsc", EmptySong());
+  chain.Write("song.hsc", TitledSongFile());
   chain.Write("tune.dfm", DfmBuilder().Build());
   chain.Write("piano.sbi", song::SbiFileImage({}, "Piano"));
   const std::vector<std::string> before = chain.Names();

@@ -8,20 +8,12 @@
 
 #include "song/hsc_file.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/hardening/song_files.h"
 
 namespace wavelorn::testing {
 namespace {
 
 using namespace platform::keys;
-
-Bytes TitledSong(const std::string& title) {
-  auto song = std::make_unique<song::Song>();
-  song->SongTitle = title;
-  song->OrderList.fill(song::kEndOfSequence);
-  MemoryWriter out;
-  song::WriteSongFile(*song, out, nullptr);
-  return out.bytes;
-}
 
 TEST(OddDirectory, ThousandsOfEntriesAndNamesThatAreNotUtf8Or255BytesLong) {
   FileSession s;
@@ -30,8 +22,8 @@ TEST(OddDirectory, ThousandsOfEntriesAndNamesThatAreNotUtf8Or255BytesLong) {
   const std::string not_utf8 = std::string("0\xff\xfe\x80 tune") + ".hsc";
   const std::string longest = "1" + std::string(250, 'x') + ".hsc";
   ASSERT_EQ(longest.size(), 255u);
-  s.dir.Write("odd/" + not_utf8, TitledSong("NOT UTF-8"));
-  s.dir.Write("odd/" + longest, TitledSong("LONGEST"));
+  s.dir.Write("odd/" + not_utf8, TitledSongFile("NOT UTF-8"));
+  s.dir.Write("odd/" + longest, TitledSongFile("LONGEST"));
   for (int i = 0; i < 3000; ++i) s.dir.Write("odd/song-" + std::to_string(1000 + i) + ".hsc", {});
   for (int i = 0; i < 100; ++i)
     std::filesystem::create_directory(s.dir.File("odd/dir-" + std::to_string(100 + i)));

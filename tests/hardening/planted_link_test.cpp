@@ -15,6 +15,7 @@
 #include "song/sbi.h"
 #include "tests/files/dfm_builder.h"
 #include "tests/files/file_fixtures.h"
+#include "tests/hardening/song_files.h"
 #include "tests/hardening/program_run.h"
 
 namespace wavelorn::testing {
@@ -23,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const Bytes kVictim = {'r', 'o', 'o', 't', '\'', 's', '\n'};
-
-Bytes EmptySong() {
-  auto song = std::make_unique<song::Song>();
-  song->OrderList.fill(song::kEndOfSequence);
-  MemoryWriter out;
-  song::WriteSongFile(*song, out, nullptr);
-  return out.bytes;
-}
 
 Bytes TwoInstrumentLibrary() {
   auto bank = std::make_unique<song::InstrumentBank>();
@@ -72,7 +65,7 @@ TEST(PlantedLinks, ANameTheProgramMakesUpIsNeverWrittenThroughALink) {
   };
   for (const PlantedCase& c : cases) {
     TempDir dir;
-    dir.Write("song.hsc", EmptySong());
+    dir.Write("song.hsc", TitledSongFile());
     dir.Write("tune.dfm", DfmBuilder().Build());
     dir.Write(std::string(song::kBankFileName), TwoInstrumentLibrary());
     dir.Write("victim", kVictim);

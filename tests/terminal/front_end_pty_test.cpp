@@ -339,6 +339,34 @@ TEST_F(FrontEndOnPty, ATerminalThatCannotPlaceItsCursorIsRefused) {
             "full-screen terminal such as xterm, tmux or the Linux console");
 }
 
+TEST_F(FrontEndOnPty, ALetterWithTheEighthBitIsAltOnlyInAMultiplexerWhereLettersAreKeys) {
+  const std::string alt_l = keys::Extended(38);
+  struct Case {
+    bool in_tmux;
+    KeyMode mode;
+    std::string key;  // what "\u00EC" reads as
+  };
+  const Case cases[] = {
+      {true, KeyMode::kNotes, alt_l},     // xterm's Alt+L, passed on by tmux
+      {true, KeyMode::kText, "\x8D"},     // a name being typed: the letter
+      {false, KeyMode::kNotes, "\x8D"},   // outside, Alt comes as Esc: the letter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_tmux) + " " + std::to_string(int(c.mode)));
+    if (c.in_tmux) {
+      setenv("TMUX", "/tmp/tmux-test/default,1,0", 1);
+    } else {
+      unsetenv("TMUX");
+    }
+    Open();
+    unsetenv("TMUX");
+    front_end_->SetKeyMode(c.mode);
+    Type("\xC3\xAC");
+    EXPECT_EQ(Printable(NextKey()), Printable(c.key));
+    front_end_.reset();
+  }
+}
+
 // What the demo program sends to a terminal of description `term` from its start until
 // it ends: by "x" (`signal_number` 0) or by that signal once it is drawn.
 std::string DemoOutput(const char* term, int signal_number) {

@@ -218,14 +218,32 @@ TEST(WindowKeys, TextFollowsTheLayoutWhileNotesStayPhysical) {
        {SDL_SCANCODE_L, KMOD_RALT, 'l', "l", true},
        kText,
        {{Ext(38), kShiftAlt}}},
-      {"Alt stays physical",
+      // Regression: Ctrl and Alt with a letter followed the physical key, unlike the
+      // terminal: on AZERTY the key labelled Q did nothing and undo sat on W's.
+      {"Alt follows the layout's letter",
        {SDL_SCANCODE_Q, KMOD_LALT, 'a', "a", true},
        kText,
-       {{Ext(16), kShiftAlt}}},
-      {"Ctrl stays physical",
-       {SDL_SCANCODE_Q, KMOD_LCTRL, 'a', "", true},
+       {{Ext(30), kShiftAlt}}},
+      {"Ctrl follows the layout's letter",
+       {SDL_SCANCODE_A, KMOD_LCTRL, 'q', "", true},
        kText,
        {{"\x11", kShiftCtrl}}},
+      {"Ctrl+Z on the key labelled Z, in note mode too",
+       {SDL_SCANCODE_W, KMOD_LCTRL, 'z', "", false},
+       kNotes,
+       {{"\x1A", kShiftCtrl}}},
+      {"Alt+Shift+L where the layout has L",
+       {SDL_SCANCODE_L, KMOD_LALT | KMOD_LSHIFT, 'l', "", false},
+       kNotes,
+       {{Ext(38), kShiftAlt | kShiftLeft}}},
+      {"Ctrl with a key that is no Latin letter there stays physical",
+       {SDL_SCANCODE_Q, KMOD_LCTRL, 0x439, "", false},
+       kNotes,
+       {{"\x11", kShiftCtrl}}},
+      {"Alt with a digit stays physical",
+       {SDL_SCANCODE_1, KMOD_LALT, '&', "", false},
+       kText,
+       {{Ext(120), kShiftAlt}}},
       {"F12", {SDL_SCANCODE_F12, 0, SDLK_F12, "", true}, kText, {{Ext(134), 0}}},
       {"Enter", {SDL_SCANCODE_RETURN, 0, SDLK_RETURN, "", true}, kText, {{"\r", 0}}},
       {"a keypad digit, once",
@@ -358,10 +376,18 @@ TEST(WindowFrame, UpdatingTheChangedCellsGivesTheWholeFrame) {
   for (const Step& step : steps) {
     step.change(screen);
     const FrameContents now = CaptureFrame(screen, 8);
-    UpdateTextFrame(before, before_phase, now, step.phase, Font(50), updated);
+    const FrameRect drawn = UpdateTextFrame(before, before_phase, now, step.phase, Font(50), updated);
     std::vector<uint32_t> whole;
     DrawTextFrame(screen, Font(50), step.phase, whole);
     EXPECT_TRUE(updated == whole) << step.what;
+    // The window sends only what was drawn: for the cursor's blink, its one cell
+    // (row 49, column 79).
+    if (std::string(step.what) == "cursor blinks off") {
+      EXPECT_EQ(drawn, (FrameRect{78 * 8, 48 * 8, 78 * 8 + 7, 48 * 8 + 7}));
+    }
+    if (std::string(step.what) == "nothing") {
+      EXPECT_TRUE(drawn.empty());
+    }
     before = now;
     before_phase = step.phase;
   }

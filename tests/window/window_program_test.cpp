@@ -200,6 +200,43 @@ TEST_F(WindowProgram, PatternEditorTakesShiftAndCapsLockWithABlinkingCursor) {
   ExpectShows(mirror.Screen(), /*both_cursor_phases=*/true);
 }
 
+TEST_F(WindowProgram, AWindowMadeLargerShowsTheFrameCentredOnBlackAndGoesOnBlinking) {
+  // The window draws into its own pixels; a new size gives it new ones to fill.
+  StartProgram();
+  Mirror mirror;
+  Keys({"F2"});
+  mirror.Add(kF2);
+  ExpectShows(mirror.Screen());
+  ASSERT_TRUE(display_.RunTool(
+      {"xdotool", "windowsize", std::to_string(window_), "700", "500"}));
+  const int left = (700 - kWidth) / 2;
+  const int top = (500 - kHeight) / 2;
+  const auto pictures = AllBlinkPictures(mirror.Screen(), Font());
+  int seen = 0;  // bit 0: the cursor shown, bit 1: hidden
+  const auto deadline = std::chrono::steady_clock::now() + kPictureTimeout;
+  while (seen != 3 && std::chrono::steady_clock::now() < deadline) {
+    const auto shot = display_.Grab(window_, 700, 500);
+    if (shot.size() != 700u * 500u) continue;
+    bool black_around = true;
+    std::vector<uint32_t> frame;
+    for (int y = 0; y < 500; ++y) {
+      for (int x = 0; x < 700; ++x) {
+        const uint32_t pixel = shot[static_cast<size_t>(y) * 700 + x];
+        const bool inside = x >= left && x < left + kWidth && y >= top && y < top + kHeight;
+        if (inside) {
+          frame.push_back(pixel);
+        } else if (pixel != 0) {
+          black_around = false;
+        }
+      }
+    }
+    for (size_t p = 0; p < pictures.size() && black_around; ++p)
+      if (Differing(frame, pictures[p]) == 0) seen |= p % 2 == 0 ? 1 : 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_EQ(seen, 3) << "the frame, centred on black, in both phases of the cursor";
+}
+
 TEST_F(WindowProgram, TitleNamesTheSongFile) {
   // A song of the old layout: 128 empty instruments, an order list playing pattern 0,
   // and that one pattern.
@@ -256,6 +293,11 @@ TEST_F(WindowProgram, NoteKeysArePhysicalKeysOnAFrenchLayout) {
   // play C, C# and D as those do.
   Keys({"a", "eacute", "z"});
   for (const char* key : {"Q", "2", "W"}) mirror.Add(key);
+  ExpectShows(mirror.Screen());
+  // Shortcuts follow the letters the layout types, as in a terminal: Ctrl with the key
+  // labelled Z (QWERTY's W) undoes the last note.
+  Keys({"ctrl+z"});
+  mirror.Add(Ctrl('Z'));
   ExpectShows(mirror.Screen());
 }
 
