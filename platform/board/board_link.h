@@ -27,7 +27,10 @@ class ByteLine {
   // Sends the bytes in order, waiting while the device's buffer is full (never longer
   // than the line's stall limit).
   virtual LineResult WriteAll(std::span<const uint8_t> bytes) = 0;
-  // Before the line closes: waits a little for the bytes sent to leave.
+  // Waits up to max_ms for the bytes sent to have left the host.
+  virtual void WaitSent(int /*max_ms*/) {}
+  // Before the line closes: waits a little for the bytes sent to leave, and drops the
+  // rest.
   virtual void Drain() {}
   // A descriptor that reports a hangup when polled, or -1.
   virtual int hangup_fd() const { return -1; }

@@ -26,12 +26,17 @@ std::string Hex(std::span<const uint8_t> bytes) {
 
 SendResult Failed(const LineResult& result) { return {false, false, result.reason}; }
 
+// How long a reset command may take to leave before its pause is counted anyway.
+constexpr int kResetSentWaitMs = 100;
+
 class PairDriver final : public BoardDriver {
  public:
   explicit PairDriver(std::unique_ptr<ByteLine> line) : line_(std::move(line)) {}
   int64_t settle_ns() const override { return kArduinoSettleNs; }
   SendResult SendResetCommand() override {
     const LineResult result = line_->WriteAll(kPairResetCommand);
+    // The firmware's time starts when the command has reached it, not the host's buffer.
+    line_->WaitSent(kResetSentWaitMs);
     if (result.status == LineResult::kDone) return {};
     return {false, result.sent % kPairBytes != 0, result.reason};
   }
@@ -143,7 +148,9 @@ class RetroWaveDriver final : public FramedDriver {
       starts.push_back(bytes.size());
       AppendRetroWaveFrame(bytes, payload);
     }
-    return SendFrames(bytes, starts, kDeselect);
+    const SendResult sent = SendFrames(bytes, starts, kDeselect);
+    line_->WaitSent(kResetSentWaitMs);
+    return sent;
   }
   int64_t reset_pause_ns() const override { return kRetroWaveResetPauseNs; }
   std::string reset_description() const override {

@@ -93,14 +93,19 @@ LineResult SerialLine::WriteAll(std::span<const uint8_t> bytes) {
   return {LineResult::kDone, sent, {}};
 }
 
-void SerialLine::Drain() {
-  const int64_t until_ms = MonotonicMs() + 500;
+void SerialLine::WaitSent(int max_ms) {
+  const int64_t until_ms = MonotonicMs() + max_ms;
   int queued = 0;
   while (ioctl(fd_.get(), TIOCOUTQ, &queued) == 0 && queued > 0 && MonotonicMs() < until_ms) {
-    timespec pause{0, 5'000'000};
+    timespec pause{0, 1'000'000};
     nanosleep(&pause, nullptr);
   }
-  if (queued > 0) tcflush(fd_.get(), TCOFLUSH);
+}
+
+void SerialLine::Drain() {
+  WaitSent(500);
+  int queued = 0;
+  if (ioctl(fd_.get(), TIOCOUTQ, &queued) == 0 && queued > 0) tcflush(fd_.get(), TCOFLUSH);
 }
 
 }  // namespace wavelorn::platform::board

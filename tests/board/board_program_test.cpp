@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -73,17 +74,18 @@ TEST(BoardProgram, OplTestPlaysAScaleAndPrintsWhatItSent) {
   EXPECT_NE(ran.output.find("Opened " + twin.device() + ".\n"), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("  reg 0B0 = 31   sent 82 60 31\n"), std::string::npos) << ran.output;
   EXPECT_NE(ran.output.find("Eight rising notes"), std::string::npos) << ran.output;
-  size_t key_ons = 0;
-  for (const TwinWrite& write : twin.writes())
-    if (write.write.address == 0xB0 && (write.write.value & 0x20)) ++key_ons;
-  EXPECT_EQ(key_ons, 8u);
+  // The start image, the tone's 12 writes, 3 a note, and the silence.
   const std::vector<BoardWrite> silence = SilenceWrites();
+  ASSERT_TRUE(twin.WaitForWrites(StartImage(true).size() + 12 + 3 * 8 + silence.size()));
   const std::vector<TwinWrite> writes = twin.writes();
-  ASSERT_GE(writes.size(), silence.size());
   std::vector<BoardWrite> last;
   for (size_t i = writes.size() - silence.size(); i < writes.size(); ++i)
     last.push_back(writes[i].write);
   EXPECT_EQ(last, silence);
+  size_t key_ons = 0;
+  for (const TwinWrite& write : writes)
+    if (write.write.address == 0xB0 && (write.write.value & 0x20)) ++key_ons;
+  EXPECT_EQ(key_ons, 8u);
 }
 
 TEST(BoardProgram, TheTrackerPlaysOnTheBoardAndATermSignalLeavesItSilent) {
@@ -107,17 +109,19 @@ TEST(BoardProgram, TheTrackerPlaysOnTheBoardAndATermSignalLeavesItSilent) {
   std::string pid;
   std::ifstream(dir + "/pid") >> pid;
   ASSERT_FALSE(pid.empty());
-  const size_t before_end = twin.writes().size();
   ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
-  const std::vector<BoardWrite> silence = SilenceWrites();
-  ASSERT_TRUE(twin.WaitForWrites(before_end + silence.size()));
   ASSERT_TRUE(Eventually([&] { return tmux.query("#{alternate_on}") == "0"; }))
       << "the program ended";
-  const std::vector<TwinWrite> writes = twin.writes();
-  std::vector<BoardWrite> last;
-  for (size_t i = writes.size() - silence.size(); i < writes.size(); ++i)
-    last.push_back(writes[i].write);
-  EXPECT_EQ(last, silence);
+  const std::vector<BoardWrite> silence = SilenceWrites();
+  auto last_writes = [&] {
+    const std::vector<TwinWrite> writes = twin.writes();
+    std::vector<BoardWrite> last;
+    for (size_t i = writes.size() - std::min(writes.size(), silence.size()); i < writes.size(); ++i)
+      last.push_back(writes[i].write);
+    return last;
+  };
+  EXPECT_TRUE(Eventually([&] { return last_writes() == silence; }, 3));
+  EXPECT_EQ(last_writes(), silence);
 }
 
 }  // namespace

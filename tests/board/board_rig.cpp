@@ -9,8 +9,12 @@ namespace wavelorn::testing {
 using namespace platform::board;
 
 LineResult CuttingLine::WriteAll(std::span<const uint8_t> bytes) {
-  const size_t keep = cut_keep_.exchange(SIZE_MAX);
-  if (keep >= bytes.size()) return line_->WriteAll(bytes);
+  const size_t keep = cut_keep_.load();
+  if (keep >= bytes.size()) {
+    if (keep != SIZE_MAX) cut_keep_ = keep - bytes.size();
+    return line_->WriteAll(bytes);
+  }
+  cut_keep_ = SIZE_MAX;
   LineResult kept = line_->WriteAll(bytes.first(keep));
   if (kept.status != LineResult::kDone) return kept;
   return {LineResult::kError, keep, "write error: a byte was lost"};

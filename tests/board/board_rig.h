@@ -17,8 +17,9 @@
 
 namespace wavelorn::testing {
 
-// A byte line that loses bytes on demand, as a port whose write fails part-way: the
-// next WriteAll sends only its first `keep` bytes and reports the rest as not sent.
+// A byte line that loses bytes on demand, as a port whose write fails part-way: after
+// the next `keep` bytes, whatever pieces they leave in, the write fails and reports the
+// rest of its piece as not sent.
 class CuttingLine final : public platform::board::ByteLine {
  public:
   explicit CuttingLine(std::unique_ptr<platform::board::ByteLine> line) : line_(std::move(line)) {}
@@ -28,7 +29,7 @@ class CuttingLine final : public platform::board::ByteLine {
 
  private:
   std::unique_ptr<platform::board::ByteLine> line_;
-  std::atomic<size_t> cut_keep_{SIZE_MAX};
+  std::atomic<size_t> cut_keep_{SIZE_MAX};  // bytes still to go before the cut
 };
 
 struct SerialRig {

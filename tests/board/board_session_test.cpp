@@ -71,8 +71,10 @@ TEST(BoardBesideTheSound, TheEmulatorIsHeardWithTheMonitorOrOnceTheBoardIsLost) 
     EXPECT_FALSE(board.FarewellNote().has_value());
 
     twin.Unplug();
-    ASSERT_TRUE(Eventually([&] { return sound.heard_.load(); }));
-    EXPECT_EQ(board.port().TakeNotice(), c.note);
+    std::optional<std::string> note;
+    ASSERT_TRUE(Eventually([&] { return (note = board.port().TakeNotice()).has_value(); }));
+    EXPECT_EQ(note, c.note);
+    EXPECT_TRUE(sound.heard_);
     board.port().WriteRegister(0xB0, 0x11);
     EXPECT_EQ(static_cast<platform::RecordingOplPort&>(sound.port()).writes.size(), 2u);
     board.Shutdown();
