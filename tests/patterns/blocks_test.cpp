@@ -14,7 +14,7 @@ namespace {
 
 using namespace platform::keys;
 constexpr uint8_t kShift = platform::kShiftLeft;
-constexpr int kMarked = 6;  // the background of a marked cell
+constexpr int kMarked = 1;  // the background of a marked cell
 constexpr int kPlain = 2;   // of every other cell
 
 const std::string kCopy = Alt('C');
@@ -54,10 +54,10 @@ struct Blocks : ::testing::Test {
     }
     return lines;
   }
-  // Every cell of page 0 with the mark's background, as (row, column).
+  // Every cell of page 0 below the title bar with the mark's background.
   int CellsInMarkColour() {
     int count = 0;
-    for (int row = 1; row <= 50; ++row)
+    for (int row = 2; row <= 50; ++row)
       for (int column = 1; column <= 80; ++column) count += s.host.BackgroundAt(row, column) == kMarked;
     return count;
   }
@@ -73,7 +73,7 @@ std::vector<int> Range(int first, int last) {
 TEST_F(Blocks, ShiftWithTheMoveKeysMarksFromTheCursorAndMovesAsTheKeysDo) {
   SeedPhrase();
   Open();
-  s.keys().Then([&] { EXPECT_EQ(CellsInMarkColour(), 0) << "nothing marked, nothing brown"; });
+  s.keys().Then([&] { EXPECT_EQ(CellsInMarkColour(), 0) << "nothing marked, nothing blue"; });
   PressTimes(s, kDown, 2);
   Press(s, kRight);  // channel 01's effect field
   Shifted(kDown, 3);

@@ -121,19 +121,17 @@ constexpr UsedPair kUsedPairs[] = {
     {12, 2, "the library's already-there message"},
     {12, 4, "the quit and error questions"},
     {14, 0, "headings"},
-    {14, 1, "the title bar"},
+    {14, 1, "the title bar, a marked block's slide marks and tempos"},
     {14, 2, "the status line, the library picker"},
     {15, 0, "the banner, frames on black"},
-    {15, 1, "the title bar's notice"},
+    {15, 1, "the title bar's notice, a marked block's slide digits and skips"},
     {15, 2, "frames and text on the main background"},
     {15, 4, "the order column's box, the questions' frames"},
-    // A marked block in the pattern editor: the cells' own colours on 6.
-    {7, 6, "a marked block's notes and empty cells"},
-    {10, 6, "a marked block's instrument changes"},
-    {12, 6, "a marked block's pauses"},
-    {13, 6, "a marked block's volumes"},
-    {14, 6, "a marked block's slide marks and tempos"},
-    {15, 6, "a marked block's slide digits and skips"},
+    // A marked block in the pattern editor: the cells' own colours on 1.
+    {7, 1, "a marked block's notes and empty cells"},
+    {10, 1, "a marked block's instrument changes"},
+    {12, 1, "a marked block's pauses"},
+    {13, 1, "a marked block's volumes"},
 };
 
 // Regression: colour 4 came out green on 8 and 16 colours, with the quit and error

@@ -30,9 +30,10 @@ namespace wavelorn::patterns {
 
 struct PatternEditorState;
 
-// A marked cell keeps its colours of text on a brown background: nothing else on the
-// pattern screen has background 6, so a mark cannot be taken for anything else.
-inline constexpr int kMarkBackground = 6;
+// A marked cell keeps its colours of text on a blue background. Below the title bar
+// nothing on the pattern screen is blue, and every colour a cell's text takes stays
+// readable on it (on brown, the volumes' magenta and the grey of empty cells were not).
+inline constexpr int kMarkBackground = 1;
 
 bool IsMarkingMove(const std::string& key, bool shift);
 // Around the move a marking key makes: the mark starts at the cursor (unless the cursor
