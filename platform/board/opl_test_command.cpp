@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -112,9 +113,18 @@ bool PlayScale(BoardDriver& driver, Test& test, std::ostream& out) {
 }  // namespace
 
 int OplTestCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "usage: wavelorn opl-test DEVICE   (serial:PATH, serial-3byte:PATH, lpt:PATH or "
-           "retrowave:PATH)\n";
+  constexpr const char* kUsage =
+      "usage: wavelorn opl-test DEVICE\n"
+      "  plays a scale on the board DEVICE (serial:PATH, serial-3byte:PATH, lpt:PATH or\n"
+      "  retrowave:PATH) and prints every write it sends\n";
+  // Asked for, the usage is the answer; given wrongly, it goes with the refusal.
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    out << kUsage;
+    return 0;
+  }
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
+    err << kUsage;
     return 2;
   }
   const auto parsed = ParseBoardDevice(args[0]);

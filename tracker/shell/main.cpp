@@ -43,12 +43,12 @@ constexpr const char* kUsage =
     "       wavelorn render SONG [-o OUT.wav] [--seconds S] [--rate HZ]\n"
     "                [--vgm OUT.vgm] [--dro OUT.dro] [--stems DIR [--all-stems]]\n"
     "                [--all-waveforms] [--no-tail] [--gain DB | --normalize]\n"
-    "       wavelorn bank list [FILE ...] | import FILE ... | export DIR|FILE.ibk  (bank --help)\n"
+    "       wavelorn bank list|import|export ...   (wavelorn bank --help tells more)\n"
     "       wavelorn opl-test DEVICE\n"
     "\n"
     "  SONG             an HSC or DFM song to open at start, as F9 would load it; the\n"
     "                   file selector then starts in its folder\n"
-    "  --window         run in a window of its own (the default when there is a display)\n"
+    "  --window         run in a window of its own (the default with a display)\n"
     "  --tui            run in this terminal (80x50 or larger)\n"
     "  --all-waveforms  play the waveform selects even while the chip's enable bit is\n"
     "                   clear, as some cards did (also: WAVELORN_ALL_WAVEFORMS=1)\n"
@@ -365,6 +365,12 @@ int main(int argc, char** argv) {
       !problem.empty()) {
     std::cerr << "wavelorn: " << problem << '\n';
     return 1;
+  }
+  // The commands that answer no --version of their own are answered here, as the
+  // program itself would be; help stays each command's own.
+  if (!args.empty() && (args[0] == "bank" || args[0] == "opl-test") &&
+      Given(args, {"--version"}) && !Given(args, {"--help", "-h"})) {
+    return *HelpOrVersion(args);
   }
   if (!args.empty() && args[0] == "render") {
     return sound::RenderCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
