@@ -3,17 +3,9 @@
 fuzz/corpus/TARGET/, made field by field from the formats' layouts. Run it again after
 changing a seed; the files it writes are committed."""
 
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write(target, name, data):
-    directory = os.path.join(HERE, "corpus", target)
-    os.makedirs(directory, exist_ok=True)
-    with open(os.path.join(directory, name), "wb") as out:
-        out.write(bytes(data))
+from make_corpus import write
 
 
 def name_field(text, size):

@@ -12,26 +12,11 @@
 
 #include "song/hsc_file.h"
 #include "song/song.h"
+#include "tests/support/song_file.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace wavelorn::testing {
 namespace {
-
-class FileBytes : public platform::FileWriter {
- public:
-  explicit FileBytes(const std::string& path) : out_(path, std::ios::binary) {}
-  platform::ErrorNumber Write(const uint8_t* data, size_t size) override {
-    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return out_ ? platform::kNoError : platform::kDiskFull;
-  }
-  platform::ErrorNumber Commit() override {
-    out_.close();
-    return platform::kNoError;
-  }
-
- private:
-  std::ofstream out_;
-};
 
 // Two patterns of notes in channel 0, at tempo 0.
 void WriteTune(const std::string& path) {
@@ -44,9 +29,7 @@ void WriteTune(const std::string& path) {
   song->InstrumentTable[0] = {0x21, 0x21, 0x10, 0x10, 0xF2, 0xF2, 0x44, 0x44, 0x01, 0, 0, 0};
   for (int pattern = 0; pattern < 2; ++pattern)
     for (int row = 0; row < 64; row += 2) song->Patterns[pattern][song::CellOffset(row, 0)] = 37;
-  FileBytes out(path);
-  song::WriteSongFile(*song, out, [] {});
-  out.Commit();
+  WriteSongAt(path, *song);
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }

@@ -10,6 +10,7 @@
 
 #include "song/hsc_file.h"
 #include "song/song.h"
+#include "tests/support/song_file.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace wavelorn::testing {
@@ -24,31 +25,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class FileBytes : public platform::FileWriter {
- public:
-  explicit FileBytes(const std::string& path) : out_(path, std::ios::binary) {}
-  platform::ErrorNumber Write(const uint8_t* data, size_t size) override {
-    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return out_ ? platform::kNoError : platform::kDiskFull;
-  }
-  platform::ErrorNumber Commit() override {
-    out_.close();
-    return platform::kNoError;
-  }
-
- private:
-  std::ofstream out_;
-};
-
 // A song whose instrument 0 sounds, so that the library takes it.
 void WriteSongWithAnInstrument(const std::string& path) {
   auto song = std::make_unique<song::Song>();
   song->OrderList.fill(255);
   song->OrderList[0] = 0;
   song->InstrumentTable[0] = {0x21, 0x21, 0x10, 0x10, 0xF2, 0xF2, 0x44, 0x44, 0x01, 0, 0, 0};
-  FileBytes out(path);
-  song::WriteSongFile(*song, out, [] {});
-  out.Commit();
+  WriteSongAt(path, *song);
 }
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {
