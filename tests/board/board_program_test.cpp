@@ -124,5 +124,26 @@ TEST(BoardProgram, TheTrackerPlaysOnTheBoardAndATermSignalLeavesItSilent) {
   EXPECT_EQ(last_writes(), silence);
 }
 
+// With no sound device the board is still the sound: neither the status line nor the
+// lines after a quit say the tracker ran silently.
+TEST(BoardProgram, ABoardIsTheSoundWhenThereIsNoSoundDevice) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
+  SerialTwin twin(BoardProtocol::kSerialPairs);
+  TmuxSession tmux;
+  const std::string dir = tmux.directory();
+  const std::string command = "cd " + dir + " && env HOME=" + dir + " XDG_STATE_HOME=" + dir +
+                              " SDL_AUDIODRIVER=none-such WAVELORN_OPL=" + twin.device() + " " +
+                              WAVELORN_PROGRAM + " --tui; echo ended; exec sleep 600";
+  ASSERT_TRUE(tmux.start(command, 80, 50));
+  ASSERT_TRUE(tmux.wait_for_text("QUIT (CTRL-Q)")) << tmux.capture();
+  ASSERT_TRUE(twin.WaitForWrites(StartImage(false).size() + 569)) << twin.writes().size();
+  EXPECT_EQ(tmux.capture().find("No sound device"), std::string::npos) << tmux.capture();
+  tmux.send_keys({"C-q"});
+  ASSERT_TRUE(tmux.wait_for_text("Quit Wavelorn")) << tmux.capture();
+  tmux.send_keys({"y"});
+  ASSERT_TRUE(tmux.wait_for_text("ended")) << tmux.capture();
+  EXPECT_EQ(tmux.capture().find("ran silently"), std::string::npos) << tmux.capture();
+}
+
 }  // namespace
 }  // namespace wavelorn::testing

@@ -165,9 +165,11 @@ std::string SongNameForTracker(const std::string& given) {
 
 // What stays on the terminal after the tracker's screen is gone, in the order a user
 // reads it: the farewell or refusal (by the front end), then the notes on the run.
-void SayAfterwards(platform::audio::LiveSound& sound, bool refused, const Tracker& tracker) {
-  // A program that never started has no sound to miss.
-  if (const auto& warning = sound.startup_warning(); warning && !refused)
+void SayAfterwards(platform::audio::LiveSound& sound, bool refused, bool board_played,
+                   const Tracker& tracker) {
+  // A program that never started has no sound to miss, nor one whose board played all
+  // along.
+  if (const auto& warning = sound.startup_warning(); warning && !refused && !board_played)
     std::cerr << *warning << '\n';
   const auto late = platform::audio::LateSoundNote(sound.late_writes(), sound.timing().latency_s);
   if (late) std::cerr << *late << '\n';
@@ -251,8 +253,9 @@ int RunInteractive(const InteractiveOptions& options) {
   sound->Shutdown();
   if (front_end->window) front_end->window->Shutdown(last_words);
   if (terminal) terminal->Shutdown(last_words);
-  SayAfterwards(*sound, refused, *tracker);
-  if (const auto note = board ? board->FarewellNote() : std::nullopt) std::cerr << *note << '\n';
+  const auto board_note = board ? board->FarewellNote() : std::nullopt;
+  SayAfterwards(*sound, refused, board && !board_note, *tracker);
+  if (board_note) std::cerr << *board_note << '\n';
   return exit_code;
 }
 
