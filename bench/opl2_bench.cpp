@@ -111,6 +111,21 @@ void BM_SilentChip(benchmark::State& state) {
 }
 BENCHMARK(BM_SilentChip);
 
+// Keys every channel off but `sounding` (none for -1), with the fastest release, and
+// renders until they have fallen silent: a light song, whose other voices have ended
+// long ago.
+void ReleaseAllBut(Ym3812& chip, int sounding) {
+  std::array<int16_t, kBlockSamples> buffer{};
+  for (uint8_t ch = 0; ch < 9; ++ch) {
+    if (ch == sounding) continue;
+    for (uint8_t op : {kModulatorOffset[ch], static_cast<uint8_t>(kModulatorOffset[ch] + 3)}) {
+      chip.Write(static_cast<uint8_t>(0x80 + op), 0x3F);
+    }
+    chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);
+  }
+  for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
+}
+
 // Silence after the nine voices have played and been released: feedback, vibrato and
 // the LFO depths still set, so the silent operators' output history and the vibrato's
 // changing increments are kept up through the silence.
@@ -119,13 +134,7 @@ void BM_SilentAfterNotes(benchmark::State& state) {
   KeyNineFmVoices(chip);
   std::array<int16_t, kBlockSamples> buffer{};
   for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
-  for (uint8_t ch = 0; ch < 9; ++ch) {
-    for (uint8_t op : {kModulatorOffset[ch], static_cast<uint8_t>(kModulatorOffset[ch] + 3)}) {
-      chip.Write(static_cast<uint8_t>(0x80 + op), 0x3F);  // fastest release
-    }
-    chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);  // key off
-  }
-  for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
+  ReleaseAllBut(chip, -1);
   if (!IsSilent(chip)) state.SkipWithError("the chip is not silent");
   RenderBlocks(state, chip, [] {});
   ReportRate(state);
@@ -139,20 +148,6 @@ void BM_NineFmChannels(benchmark::State& state) {
   ReportRate(state);
 }
 BENCHMARK(BM_NineFmChannels);
-
-// Keys every channel off but `sounding`, with the fastest release, and renders until
-// they have fallen silent: a light song, whose other voices have ended long ago.
-void ReleaseAllBut(Ym3812& chip, int sounding) {
-  std::array<int16_t, kBlockSamples> buffer{};
-  for (uint8_t ch = 0; ch < 9; ++ch) {
-    if (ch == sounding) continue;
-    for (uint8_t op : {kModulatorOffset[ch], static_cast<uint8_t>(kModulatorOffset[ch] + 3)}) {
-      chip.Write(static_cast<uint8_t>(0x80 + op), 0x3F);
-    }
-    chip.Write(static_cast<uint8_t>(0xB0 + ch), 0x10);
-  }
-  for (int i = 0; i < 20; ++i) chip.Generate(buffer.data(), buffer.size());
-}
 
 // One FM voice held (channel 4: feedback 4, tremolo on the carrier), the other eight
 // keyed off long ago.

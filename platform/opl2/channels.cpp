@@ -52,8 +52,8 @@ struct ChannelRun {
   int car_slot;
   // The modulator's phase in the low half, the carrier's in the high half, moved on by
   // one addition of both increments. Within a run neither half carries into the other:
-  // a phase starts below 2^19 and an increment is below 2^20, so 256 samples stay below
-  // 2^29.
+  // a phase starts below 2^19 and an increment is below 2^20, so a run of up to
+  // kMaxRunSamples (1024) stays below 2^30.
   uint64_t phases;
   uint64_t increments;
   static_assert(kMaxRunSamples * (uint64_t{1} << 20) + (uint64_t{1} << 19) < (uint64_t{1} << 32));
@@ -69,7 +69,7 @@ struct ChannelRun {
   int32_t mod_connection;   // all ones when CON sends the modulator to the sum
   int32_t modulation_mask;  // all ones when the carrier takes the modulator's output
   const uint16_t* mod_wave;
-  const int16_t* mod_table;  // when the modulator holds its level: ModulatorTables
+  const int16_t* mod_table;  // when the modulator holds its level: ModulatorTable
   const uint16_t* car_wave;
   OperatorLevel mod;
   OperatorLevel car;
@@ -123,7 +123,7 @@ void StoreChannel(ChipState& chip, const ChannelRun& ch) {
 }
 
 // How a channel's modulator is computed in a run: from its wave and attenuation, or,
-// when it holds its level, from its ModulatorTables entry, with the connection known:
+// when it holds its level, from its ModulatorTable entry, with the connection known:
 // FM, or additive with the modulator in the sum.
 enum class ModPath { kWave, kTableFm, kTableAdditive };
 
@@ -314,8 +314,6 @@ void RenderChannelSet(ChipState& chip, size_t n, const RunFrames& frames, const 
   mix.delayed = delayed;
 }
 
-// The sounding melodic channels (rising), rendered three at a time; the last set
-// mixes into the output when `kSink` says so.
 // Which table path a channel alone can take in this run, or kWave for none.
 ModPath TablePath(const ChipState& chip, int channel, const RunFrames& frames) {
   const int m = ModulatorSlot(channel);
@@ -373,17 +371,7 @@ void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, cons
       RenderAlone<kSink, ModPath::kTableAdditive>(chip, n, frames, channels, mix);
       return;
     }
-    switch (KindOf(channels[0])) {
-      case kNow:
-        RenderChannelSet<kSink, ModPath::kWave, true, kNow>(chip, n, frames, channels, mix);
-        break;
-      case kLate:
-        RenderChannelSet<kSink, ModPath::kWave, true, kLate>(chip, n, frames, channels, mix);
-        break;
-      case kLagging:
-        RenderChannelSet<kSink, ModPath::kWave, true, kLagging>(chip, n, frames, channels, mix);
-        break;
-    }
+    RenderAlone<kSink, ModPath::kWave, true>(chip, n, frames, channels, mix);
     return;
   }
   const int b = static_cast<int>(KindOf(channels[1]));
@@ -438,6 +426,8 @@ void RenderChannelSetOf(ChipState& chip, size_t n, const RunFrames& frames, cons
   }
 }
 
+// The sounding melodic channels (rising), rendered three at a time; the last set
+// mixes into the output when `kSink` says so.
 template <Sink kLastSink>
 void RenderMelodicChannels(ChipState& chip, size_t n, const RunFrames& frames, const int* channels,
                            size_t count, RunMix& mix) {

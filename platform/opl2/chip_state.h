@@ -261,8 +261,6 @@ struct ChipState {
   bool operator==(const ChipState&) const = default;
 };
 
-// The attenuation lane of a slot after its level, base, AM bit or the tremolo changed.
-// The lagging slot sees the tremolo of the previous sample.
 // The attenuation lane of slot i at tremolo value `am`.
 inline uint16_t Attenuation8At(const ChipState& chip, int i, uint32_t am) {
   const SlotLanes& lanes = chip.lanes;
@@ -270,6 +268,8 @@ inline uint16_t Attenuation8At(const ChipState& chip, int i, uint32_t am) {
   return static_cast<uint16_t>(std::min<uint32_t>(sum, kMaxLevel) << 3);
 }
 
+// The attenuation lane of a slot after its level, base, AM bit or the tremolo changed.
+// The lagging slot sees the tremolo of the previous sample.
 inline void UpdateAttenuation8(ChipState& chip, int i) {
   const uint32_t am = i == kLaggingSlot ? chip.previous_am_value : chip.am_value;
   chip.lanes.attenuation8[i] = Attenuation8At(chip, i, am);
