@@ -116,7 +116,7 @@ std::optional<InstrumentFile> ReadSbiFile(std::span<const uint8_t> file, std::st
   entry.name = sbi->name;
   entry.sound = sbi->sound;
   parts::MakeOpl2(entry);
-  parts::NoteSbiExtras(file.subspan(std::min<size_t>(36, file.size())), entry.notes);
+  parts::NoteSbiExtras(file.subspan(std::min(kSbiBlockOffset, file.size())), entry.notes);
   return result;
 }
 
@@ -149,7 +149,7 @@ std::optional<InstrumentFile> ReadInstrumentFile(std::span<const uint8_t> file,
   if (parts::StartsWith(file, kOp2Signature)) return ReadOp2(file, error);
   if (parts::StartsWith(file, kOpliSignature)) return ReadOpli(file, error);
   if (parts::StartsWith(file, kWoplSignature)) return ReadWopl(file, error);
-  if (parts::StartsWith(file, "SBI\x1A")) return ReadSbiFile(file, error);
+  if (parts::StartsWith(file, kSbiSignature)) return ReadSbiFile(file, error);
   error = "not an instrument file: none of SBI, IBK, OP2, OPLI or WOPL starts this way";
   return std::nullopt;
 }

@@ -8,9 +8,7 @@
 namespace wavelorn::song {
 namespace {
 
-constexpr std::string_view kSignature("SBI\x1A", 4);
 constexpr size_t kNameOffset = 4;
-constexpr size_t kBlockOffset = 36;
 constexpr size_t kFineTuneInBlock = 15;
 // Instrument byte index (from 0) of each SBI register byte, in file order.
 constexpr std::array<size_t, 11> kInstrumentIndexOfSbiByte = {1, 0, 3, 2, 5, 4, 7, 6, 10, 9, 8};
@@ -33,7 +31,7 @@ void WriteSbiBlock(const Instrument& sound, std::span<uint8_t, kSbiBlockBytes> b
 }
 
 std::optional<SbiInstrument> ReadSbi(std::span<const uint8_t> file, std::string& error) {
-  if (!parts::StartsWith(file, kSignature)) {
+  if (!parts::StartsWith(file, kSbiSignature)) {
     error = "not an SBI instrument file (it does not start with \"SBI\" and 0x1A)";
     return std::nullopt;
   }
@@ -49,16 +47,16 @@ std::optional<SbiInstrument> ReadSbi(std::span<const uint8_t> file, std::string&
   SbiInstrument result;
   result.name = std::move(*name);
   // The padding may be missing from a file cut after its registers: it reads as 0.
-  result.sound = SoundOfSbiBlock(file.subspan(kBlockOffset));
+  result.sound = SoundOfSbiBlock(file.subspan(kSbiBlockOffset));
   return result;
 }
 
 std::vector<uint8_t> SbiFileImage(const Instrument& sound, std::string_view name) {
   std::vector<uint8_t> image(kSbiFileBytes, 0);
-  std::copy(kSignature.begin(), kSignature.end(), image.begin());
+  std::copy(kSbiSignature.begin(), kSbiSignature.end(), image.begin());
   const size_t name_length = std::min(name.size(), kSbiNameBytes - 1);
   std::copy_n(name.begin(), name_length, image.begin() + kNameOffset);
-  WriteSbiBlock(sound, std::span<uint8_t, kSbiBlockBytes>(image.data() + kBlockOffset,
+  WriteSbiBlock(sound, std::span<uint8_t, kSbiBlockBytes>(image.data() + kSbiBlockOffset,
                                                           kSbiBlockBytes));
   return image;
 }

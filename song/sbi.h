@@ -44,6 +44,7 @@
 
 namespace wavelorn::song {
 
+inline constexpr std::string_view kSbiSignature("SBI\x1A", 4);
 inline constexpr size_t kSbiFileBytes = 52;
 // Signature, name and the eleven register bytes: what a file must hold to be a sound.
 inline constexpr size_t kSbiShortestBytes = 47;
@@ -51,6 +52,8 @@ inline constexpr size_t kSbiNameBytes = 32;
 // The register bytes and the five reserved ones, as an SBI holds them from offset 36
 // and an IBK bank holds them for each of its instruments.
 inline constexpr size_t kSbiBlockBytes = 16;
+// Where the register block starts, after the signature and the name.
+inline constexpr size_t kSbiBlockOffset = 36;
 
 struct SbiInstrument {
   Instrument sound{};

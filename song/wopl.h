@@ -1,5 +1,5 @@
 #pragma once
-// The OPL3 bank editor's files: OPLI, one instrument, and WOPL, banks of 128.
+// OPLI and WOPL files: one OPL3 instrument, and banks of 128.
 //
 // OPLI, 76 bytes (versions 2 and 3):
 // | offset | bytes | content                                    |

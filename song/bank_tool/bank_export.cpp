@@ -74,7 +74,7 @@ int ExportDirectory(const BankOptions& options, const std::string& directory,
   if (const platform::ErrorNumber error =
           platform::WriteFilesInFolder(target_files, "", exports, failed)) {
     err << kCommand << ": cannot write " << (fs::path(shown_target) / failed).string() << ": "
-        << ErrorText(error) << '\n';
+        << platform::ErrorWords(error) << '\n';
     return 1;
   }
   for (const platform::NamedFile& file : exports)
@@ -108,7 +108,7 @@ int ExportIbk(const BankOptions& options, const std::string& directory,
                                  fs::absolute(folder).string());
   if (const platform::ErrorNumber error = platform::WriteWholeFile(
           files, target.filename().string(), song::IbkFileImage(sounds))) {
-    err << kCommand << ": cannot write " << shown_target << ": " << ErrorText(error) << '\n';
+    err << kCommand << ": cannot write " << shown_target << ": " << platform::ErrorWords(error) << '\n';
     return 1;
   }
   out << shown_target << ": " << sounds.size()

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/host/host_files.h"
@@ -170,13 +172,14 @@ int Import(const BankOptions& options, const std::string& directory, std::ostrea
   };
   std::vector<Taken> taken;
   std::vector<std::string> said;  // what is said once the library is written
+  // The lowest entry number of each name and sound, the library's first, then those
+  // taken, as numbered once appended: a bank of thousands is looked up, not scanned.
+  std::map<std::pair<song::Instrument, std::string>, int> entry_of;
+  for (int d = 1; d <= bank.BankCount; ++d)
+    entry_of.emplace(std::pair(bank.BankInstruments[d], bank.BankNames[d]), d);
   const auto library_entry_like = [&](const song::Instrument& sound, const std::string& name) {
-    for (int d = 1; d <= bank.BankCount; ++d)
-      if (bank.BankInstruments[d] == sound && bank.BankNames[d] == name) return d;
-    for (size_t t = 0; t < taken.size(); ++t)
-      if (taken[t].sound == sound && taken[t].name == name)
-        return bank.BankCount + static_cast<int>(t) + 1;
-    return 0;
+    const auto found = entry_of.find({sound, name});
+    return found == entry_of.end() ? 0 : found->second;
   };
   bool some_bank = false;
   for (const NamedFile& file : named) {
@@ -204,6 +207,8 @@ int Import(const BankOptions& options, const std::string& directory, std::ostrea
                        "): the same name and sound as library entry " + std::to_string(same));
         continue;
       }
+      entry_of.emplace(std::pair(entry.sound, name),
+                       bank.BankCount + static_cast<int>(taken.size()) + 1);
       taken.push_back({entry.sound, std::move(name), EntryNotes(entry)});
     }
     if (blanks > 0)
@@ -226,7 +231,7 @@ int Import(const BankOptions& options, const std::string& directory, std::ostrea
     const std::string name(song::kBankFileName);
     if (const platform::ErrorNumber error =
             platform::WriteWholeFile(files, name, song::BankFileImage(bank, library.file))) {
-      err << command << ": cannot write " << name << ": " << ErrorText(error)
+      err << command << ": cannot write " << name << ": " << platform::ErrorWords(error)
           << "; nothing imported\n";
       return 1;
     }

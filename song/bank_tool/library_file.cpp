@@ -16,7 +16,6 @@ std::string HostName(const std::string& directory, const std::string& name) {
   return (fs::path(directory) / name).string();
 }
 
-std::string ErrorText(platform::ErrorNumber error) { return platform::ErrorWords(error); }
 
 bool ReadLibrary(platform::FileSystem& files, Library& library, std::ostream& err) {
   const std::string name(song::kBankFileName);

@@ -22,7 +22,6 @@ struct Library {
 
 // The host name of `name` as the user typed it, `directory` being the current one.
 std::string HostName(const std::string& directory, const std::string& name);
-std::string ErrorText(platform::ErrorNumber error);
 
 // Reads the library of the directory `files` stands in; a missing file is an empty
 // library.
