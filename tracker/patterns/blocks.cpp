@@ -12,8 +12,6 @@ namespace {
 using screen::AltLetterScan;
 using screen::IsExtendedKey;
 
-constexpr int kLastRow = song::kRowsPerPattern - 1;
-constexpr int kLastChannel = song::kChannelCount - 1;
 constexpr int kSemitone = 1;
 constexpr int kOctave = 12;
 
@@ -28,8 +26,6 @@ struct Area {
   int first_channel = 0;
   int last_channel = 0;
 };
-
-int CursorRow(const PatternEditorState& editor) { return editor.PatternScroll + editor.CursorLine; }
 
 bool MarkShown(const PatternEditorState& editor) {
   return editor.Mark.marked && editor.Mark.pattern == editor.CurrentPattern;

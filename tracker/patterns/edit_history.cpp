@@ -15,8 +15,6 @@ constexpr char kCtrlY = screen::CtrlKey('Y');
 constexpr char kCtrlZ = screen::CtrlKey('Z');
 constexpr int kLastLine = 31;
 
-int CursorRow(const PatternEditorState& editor) { return editor.PatternScroll + editor.CursorLine; }
-
 // Brings `row` on screen with the least scrolling, keeping the cursor's screen line
 // where that suffices.
 void ShowRow(PatternEditorState& editor, int row) {

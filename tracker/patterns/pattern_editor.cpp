@@ -24,9 +24,7 @@ using namespace screen::keys;
 namespace {
 
 constexpr int kPatternEditorLayout = 1;
-constexpr int kLastRow = song::kRowsPerPattern - 1;
 constexpr int kLastLine = 31;
-constexpr int kLastChannel = song::kChannelCount - 1;
 constexpr int kLastPattern = song::kPatternCount - 1;
 constexpr int kLowestOctave = 1;
 constexpr int kHighestOctave = 8;
@@ -35,8 +33,6 @@ constexpr int kKeysPerOctave = 12;
 
 // What the editor does after a key of the pattern mode.
 enum class Next { kPass, kHeader, kOrderColumn, kDone };
-
-int CursorRow(const PatternEditorState& editor) { return editor.PatternScroll + editor.CursorLine; }
 
 uint8_t* CursorCell(Tracker& tracker) {
   const PatternEditorState& editor = tracker.pattern_editor;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "song/song.h"
 #include "tracker/patterns/block_state.h"
 
 namespace wavelorn::patterns {
@@ -28,6 +29,14 @@ struct PatternEditorState {
   BlockMark Mark;
   BlockClipboard Clipboard;
 };
+
+inline constexpr int kLastRow = song::kRowsPerPattern - 1;
+inline constexpr int kLastChannel = song::kChannelCount - 1;
+
+// The pattern row the cursor stands on.
+inline int CursorRow(const PatternEditorState& editor) {
+  return editor.PatternScroll + editor.CursorLine;
+}
 
 // The view back at pattern 0, row 0, unscrolled and unmarked: what a loaded song opens
 // with. The clipboard stays.

@@ -21,8 +21,6 @@ constexpr uint8_t kScrollLockFlag = 0x10;
 constexpr int kPlayingForeground = 0;
 constexpr int kPlayingBackground = 3;
 
-int CursorRow(const PatternEditorState& editor) { return editor.PatternScroll + editor.CursorLine; }
-
 // A song started as F5 starts it, then moved to where it is to begin. A song playing
 // already is stopped first, so none of its notes hangs over into the new start.
 void StartFrom(Tracker& tracker, const sound::PlaybackStart& start) {
