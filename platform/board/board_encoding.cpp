@@ -19,8 +19,12 @@ bool IsLevelRegister(int reg) {
 
 void AppendBank(std::vector<BoardWrite>& image, uint16_t bank) {
   for (int reg = 0x01; reg <= 0xF5; ++reg) {
+    // In bank one, 0x104 and 0x105 are the OPL3's mode registers, which StartImage sets
+    // around this loop: clearing NEW here would send the rest of the bank to bank zero.
+    const auto address = static_cast<uint16_t>(bank | reg);
+    if (address == kFourOperatorRegister || address == kOpl3ModeRegister) continue;
     const uint8_t value = IsLevelRegister(reg) ? kQuietestLevel : 0;
-    image.push_back({static_cast<uint16_t>(bank | reg), value});
+    image.push_back({address, value});
   }
 }
 

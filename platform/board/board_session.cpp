@@ -1,6 +1,7 @@
 #include "platform/board/board_session.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -13,15 +14,17 @@ constexpr int64_t kSilenceWaitNs = 700'000'000;
 
 // The one mutable global of the board: a signal handler has no other way to find it.
 struct SignalHook {
-  BoardWriter* volatile writer = nullptr;
+  // Atomic: the handler may run on any thread, the sound device's among them.
+  std::atomic<BoardWriter*> writer = nullptr;
   std::array<struct sigaction, kEndSignals.size()> previous{};
   std::array<bool, kEndSignals.size()> installed{};
 };
 SignalHook g_hook;
+static_assert(std::atomic<BoardWriter*>::is_always_lock_free, "read in a signal handler");
 
 void OnEndSignal(int signal_number, siginfo_t* info, void* context) {
   const int saved_errno = errno;
-  if (BoardWriter* writer = g_hook.writer) writer->SilenceFromSignal(kSilenceWaitNs);
+  if (BoardWriter* writer = g_hook.writer.load()) writer->SilenceFromSignal(kSilenceWaitNs);
   struct sigaction before {};
   for (size_t i = 0; i < kEndSignals.size(); ++i)
     if (kEndSignals[i] == signal_number) before = g_hook.previous[i];
@@ -73,6 +76,9 @@ BoardSession::BoardSession(std::unique_ptr<BoardDriver> driver, const BoardDevic
       port_(sound.port(), [&sound] { return sound.last_write_delay_s(); }, writer_,
             sound.startup_warning().has_value()) {
   sound.SetChipHeard(monitor);
+  // The writer's thread runs already: a board lost before the line above made the
+  // emulator heard, and that must stand.
+  if (writer_.lost()) sound.SetChipHeard(true);
   Hook(writer_);
   hooked_ = true;
 }
