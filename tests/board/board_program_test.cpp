@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/board/board_encoding.h"
@@ -23,8 +25,10 @@ struct Ran {
   std::string output;  // standard output and error together
 };
 
+// The program run in a folder of its own, which is also its home, removed afterwards.
 Ran RunProgram(const std::string& arguments, const std::string& environment = "") {
-  const std::string dir = ::testing::TempDir();
+  std::string dir = ::testing::TempDir() + "wavelorn-board-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return {};
   const std::string command = "cd " + dir + " && HOME=" + dir + " XDG_STATE_HOME=" + dir +
                               " SDL_AUDIODRIVER=dummy " + environment + " " + WAVELORN_PROGRAM +
                               " " + arguments +
@@ -36,6 +40,7 @@ Ran RunProgram(const std::string& arguments, const std::string& environment = ""
   while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) ran.output += buffer.data();
   const int status = pclose(pipe);
   ran.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::filesystem::remove_all(dir);
   return ran;
 }
 
