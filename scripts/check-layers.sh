@@ -34,6 +34,12 @@ status=0
 for layer in "${layers[@]}"; do
   folder="${layer%%|*}"
   allowed="${layer#*|}"
+  # A layer whose folder went away would otherwise pass unchecked.
+  if [ ! -d "$folder" ]; then
+    echo "$folder: no such layer folder"
+    status=1
+    continue
+  fi
   for file in "$folder"/*.cpp "$folder"/*.h; do
     [ -e "$file" ] || continue
     while IFS= read -r line; do

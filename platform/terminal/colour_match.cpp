@@ -137,8 +137,11 @@ std::array<int, 16> Assign(const std::array<Rgb8, 16>& palette, const std::vecto
     return ContrastRatio(palette[i], TerminalReference(candidate)) <=
            kLargestBackgroundLightnessChange;
   };
-  for (int i = 0; i < palette_size; ++i)
-    for (int candidate : candidates) any_close[i] = any_close[i] || close_in_lightness(i, candidate);
+  if (keep_lightness) {
+    for (int i = 0; i < palette_size; ++i)
+      for (int candidate : candidates)
+        any_close[i] = any_close[i] || close_in_lightness(i, candidate);
+  }
   const auto allowed = [&](int i, int candidate) {
     return !keep_lightness || !any_close[i] || close_in_lightness(i, candidate);
   };

@@ -206,7 +206,6 @@ std::vector<DecodedKey> TranslateKeyPress(const KeyPress& press, KeyMode mode) {
     return physical();
   }
   if (mode == KeyMode::kNotes) return physical();
-  if ((mods & KMOD_RALT) != 0 && !(press.text_input && IsAltGrText(press))) return physical();
   const uint8_t flags = BiosShiftFlags(mods);
   // A press that typed nothing (a dead key waiting for its letter) gives no key.
   if (press.text_input) return TextKeys(press.text, flags);

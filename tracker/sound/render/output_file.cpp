@@ -6,13 +6,11 @@
 
 namespace wavelorn::sound {
 
-std::string FileFailure(platform::ErrorNumber error) { return platform::ErrorWords(error); }
-
 std::unique_ptr<OutputFile> OpenOutputFile(platform::FileSystem& files, const std::string& path,
                                            std::ostream& err) {
   std::unique_ptr<platform::FileWriter> writer;
   if (const platform::ErrorNumber error = files.CreateWriter(path, writer)) {
-    err << "wavelorn render: cannot write " << path << ": " << FileFailure(error) << '\n';
+    err << "wavelorn render: cannot write " << path << ": " << platform::ErrorWords(error) << '\n';
     return nullptr;
   }
   return std::make_unique<OutputFile>(path, std::move(writer));
@@ -24,7 +22,7 @@ std::unique_ptr<OutputFile> OpenOutputFileInFolder(platform::FileSystem& files,
   const std::string path = (std::filesystem::path(folder) / name).string();
   std::unique_ptr<platform::FileWriter> writer;
   if (const platform::ErrorNumber error = files.CreateWriterInFolder(folder, name, writer)) {
-    err << "wavelorn render: cannot write " << path << ": " << FileFailure(error) << '\n';
+    err << "wavelorn render: cannot write " << path << ": " << platform::ErrorWords(error) << '\n';
     return nullptr;
   }
   return std::make_unique<OutputFile>(path, std::move(writer));

@@ -17,9 +17,6 @@
 
 namespace wavelorn::sound {
 
-// What a file that could not be read or written says after its name, by error number.
-std::string FileFailure(platform::ErrorNumber error);
-
 // Bytes gathered before each write to the file.
 inline constexpr size_t kFileBlockBytes = 1 << 16;
 
@@ -47,7 +44,7 @@ class OutputFile : public ByteOutput {
     Flush();
     if (error_ == platform::kNoError) error_ = writer_->Commit();
     if (error_ != platform::kNoError)
-      err << "wavelorn render: cannot write " << path_ << ": " << FileFailure(error_) << '\n';
+      err << "wavelorn render: cannot write " << path_ << ": " << platform::ErrorWords(error_) << '\n';
     return error_ == platform::kNoError;
   }
   const std::string& path() const { return path_; }
