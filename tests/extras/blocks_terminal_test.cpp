@@ -9,10 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/memory_writer.h"
-#include "song/hsc_file.h"
 #include "song/song.h"
 #include "tests/support/case_names.h"
+#include "tests/support/song_file.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace wavelorn::testing {
@@ -31,11 +30,7 @@ void WritePhrase(const std::string& path) {
     song->Patterns[0][song::CellOffset(row, 0)] = static_cast<uint8_t>(kFirstNote + row);
     song->Patterns[0][song::CellOffset(row, 0) + 1] = static_cast<uint8_t>(0xA0 + row % 16);
   }
-  platform::MemoryWriter image;
-  song::WriteSongFile(*song, image, nullptr);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.bytes.data()),
-             static_cast<std::streamsize>(image.bytes.size()));
+  WriteSongAt(path, *song);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_home.h"
+
 namespace wavelorn::testing {
 
 struct ProgramResult {
@@ -76,8 +78,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 
 // The environment of a program a test starts: its home and state folder inside `home`.
 inline std::vector<std::string> EnvironmentIn(const std::string& home) {
-  return {"HOME=" + home, "XDG_STATE_HOME=" + home + "/state", "PATH=/usr/bin:/bin",
-          "TERM=dumb"};
+  std::vector<std::string> environment = ProgramHome(home);
+  environment.insert(environment.end(), {"PATH=/usr/bin:/bin", "TERM=dumb"});
+  return environment;
 }
 
 inline std::function<bool()> EnterDirectory(const std::string& directory) {

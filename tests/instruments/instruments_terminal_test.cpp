@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/banks/instrument_files.h"
 #include "tests/terminal/tmux_session.h"
 
 namespace wavelorn::testing {
@@ -89,19 +90,15 @@ TEST(InstrumentsInTerminal, AltITakesASoundFromAnInstrumentFile) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
   for (const char* term : {"xterm-256color", "screen-256color", "linux"}) {
     TmuxSession tmux;
-    // An OPLI file of one sound, "Flute": carrier 0x61 0x00 0x65 0x1A 0x00, modulator
-    // 0xA1 0x5C 0x60 0x88 0x00, feedback 0x08.
-    std::vector<uint8_t> opli(76, 0);
-    const std::string signature("WOPL3-INST\0", 11);
-    std::copy(signature.begin(), signature.end(), opli.begin());
-    opli[11] = 3;
-    const std::string name = "Flute";
-    std::copy(name.begin(), name.end(), opli.begin() + 14);
-    opli[46 + 8] = 0x08;
-    const uint8_t operators[] = {0x61, 0x00, 0x65, 0x1A, 0x00, 0xA1, 0x5C, 0x60, 0x88, 0x00};
-    std::copy(std::begin(operators), std::end(operators), opli.begin() + 56);
+    // An OPLI file of one sound, "Flute".
+    OplData flute;
+    flute.feedback1 = 0x08;
+    flute.carrier1 = {0x61, 0x00, 0x65, 0x1A, 0x00};
+    flute.modulator1 = {0xA1, 0x5C, 0x60, 0x88, 0x00};
+    const Bytes opli = OpliFile(flute, "Flute");
     std::ofstream(tmux.directory() + "/flute.opli", std::ios::binary)
-        .write(reinterpret_cast<const char*>(opli.data()), static_cast<std::streamsize>(76));
+        .write(reinterpret_cast<const char*>(opli.data()),
+               static_cast<std::streamsize>(opli.size()));
     ASSERT_TRUE(tmux.start("cd '" + tmux.directory() + "' && env TERM=" + term +
                                " SDL_AUDIODRIVER=dummy " + WAVELORN_PROGRAM +
                                " --tui; exec sleep 600",

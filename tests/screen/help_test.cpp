@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/patterns/editor_script.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/session.h"
 #include "tracker/instruments/naming.h"
 
@@ -17,18 +19,6 @@ namespace {
 
 using namespace platform::keys;
 using screen::HelpPage;
-
-std::vector<platform::Cell> PageZero(const Session& s) {
-  std::vector<platform::Cell> cells;
-  for (int r = 1; r <= 50; ++r)
-    for (int c = 1; c <= 80; ++c) cells.push_back(s.host.screen.At(r, c));
-  return cells;
-}
-
-void Press(Session& s, const std::string& key) {
-  s.keys().Key(key);
-  s.keys().Wait(0);
-}
 
 struct Screen {
   const char* name;
@@ -51,11 +41,11 @@ TEST_P(HelpOnEveryScreen, OpensOverTheScreenTakesNoOtherKeyAndPutsItAllBack) {
     instruments::NameInstruments(s.tracker);
   });
   for (const std::string& key : c.keys) Press(s, key);
-  std::vector<platform::Cell> before;
+  ScreenShot before;
   int cursor_row = 0, cursor_column = 0;
   bool cursor_visible = false;
   s.keys().Then([&] {
-    before = PageZero(s);
+    before = TakeScreenShot(s.host);
     cursor_row = s.host.screen.cursor_row();
     cursor_column = s.host.screen.cursor_column();
     cursor_visible = s.host.screen.cursor_visible();
@@ -88,7 +78,7 @@ TEST_P(HelpOnEveryScreen, OpensOverTheScreenTakesNoOtherKeyAndPutsItAllBack) {
   for (const std::string& closing : {kEsc, Alt('H')}) {
     Press(s, closing);
     s.keys().Then([&] {
-      EXPECT_EQ(PageZero(s), before) << "closed with " << (closing == kEsc ? "Esc" : "Alt+H");
+      EXPECT_TRUE(ScreenIsAsBefore(before, s.host)) << "closed with " << (closing == kEsc ? "Esc" : "Alt+H");
       EXPECT_EQ(s.host.screen.cursor_row(), cursor_row);
       EXPECT_EQ(s.host.screen.cursor_column(), cursor_column);
       EXPECT_EQ(s.host.screen.cursor_visible(), cursor_visible);
