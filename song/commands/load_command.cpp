@@ -69,12 +69,7 @@ void ShowReplacedSong(Tracker& tracker, const screen::ReplacedSong& replaced) {
   screen::CopyPage(tracker, 0, screen::kMessageSavePage);
   tracker.screen().SetCursorVisible(false);
   screen::SetColours(tracker, 15, 4);
-  screen::PrintAt(tracker, kReplacedTop, kReplacedLeft,
-                  "\xC9" + std::string(kReplacedInside, '\xCD') + "\xBB");
-  for (int row = kReplacedTop + 1; row <= kReplacedTop + 2; ++row)
-    screen::PrintAt(tracker, row, kReplacedLeft, "\xBA" + std::string(kReplacedInside, ' ') + "\xBA");
-  screen::PrintAt(tracker, kReplacedTop + 3, kReplacedLeft,
-                  "\xC8" + std::string(kReplacedInside, '\xCD') + "\xBC");
+  screen::DrawDoubleFrame(tracker, kReplacedTop, kReplacedLeft, kReplacedInside, 2);
   if (replaced.written_to.empty()) {
     PrintCentred(tracker, kReplacedTop + 1, 12, "The song replaced had unsaved changes.");
     PrintCentred(tracker, kReplacedTop + 2, 12, "No copy of it could be written.");

@@ -28,13 +28,7 @@ const std::string kUntitled = "Untitled";
 // A double-line frame in 15 on 4 with `inside_rows` blank rows, from row 23.
 void DrawDialogFrame(Tracker& tracker, int inside_rows) {
   screen::SetColours(tracker, 15, 4);
-  screen::PrintAt(tracker, kFrameRow, kFrameColumn,
-                  "\xC9" + std::string(kFrameInside, '\xCD') + "\xBB");
-  for (int r = 1; r <= inside_rows; ++r)
-    screen::PrintAt(tracker, kFrameRow + r, kFrameColumn,
-                    "\xBA" + std::string(kFrameInside, ' ') + "\xBA");
-  screen::PrintAt(tracker, kFrameRow + inside_rows + 1, kFrameColumn,
-                  "\xC8" + std::string(kFrameInside, '\xCD') + "\xBC");
+  screen::DrawDoubleFrame(tracker, kFrameRow, kFrameColumn, kFrameInside, inside_rows);
 }
 
 // Waits for Y, N or Esc, upper-cased; other keys are passed over.

@@ -29,13 +29,7 @@ std::string NameOf(const song::InstrumentBank& bank, int entry) {
 
 void DrawFrame(Tracker& tracker) {
   screen::SetColours(tracker, 14, 2);
-  screen::PrintAt(tracker, kFrameRow, kFrameColumn,
-                  "\xC9" + std::string(kFrameWidth, '\xCD') + "\xBB");
-  for (int r = 1; r <= kLines; ++r)
-    screen::PrintAt(tracker, kFrameRow + r, kFrameColumn,
-                    "\xBA" + std::string(kFrameWidth, ' ') + "\xBA");
-  screen::PrintAt(tracker, kFrameRow + kLines + 1, kFrameColumn,
-                  "\xC8" + std::string(kFrameWidth, '\xCD') + "\xBC");
+  screen::DrawDoubleFrame(tracker, kFrameRow, kFrameColumn, kFrameWidth, kLines);
 }
 
 void DrawLine(Tracker& tracker, int line, int foreground, int background) {

@@ -53,13 +53,9 @@ std::string Fitted(std::string text, size_t width = kWidth) {
 
 void DrawFrame(Tracker& tracker) {
   screen::SetColours(tracker, kFrameColour, kBackground);
-  const std::string across(kWidth, '\xCD');
-  screen::PrintAt(tracker, kTop, kLeft, "\xC9" + across + "\xBB");
-  for (int row = kTop + 1; row < kBottom; ++row)
-    screen::PrintAt(tracker, row, kLeft, "\xBA" + std::string(kWidth, ' ') + "\xBA");
+  screen::DrawDoubleFrame(tracker, kTop, kLeft, kWidth, kBottom - kTop - 1);
   for (int row : {kTop + 2, kNoteRow - 1})
     screen::PrintAt(tracker, row, kLeft, "\xC7" + std::string(kWidth, '\xC4') + "\xB6");
-  screen::PrintAt(tracker, kBottom, kLeft, "\xC8" + across + "\xBC");
 }
 
 // Text in lines of the frame's width, broken at blanks, at most `lines` of them; what

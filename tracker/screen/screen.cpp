@@ -70,6 +70,14 @@ void DrawFrame(Tracker& tracker) {
   PrintLine(tracker, "\xC8" + std::string(38, '\xCD') + "\xBC");
 }
 
+void DrawDoubleFrame(Tracker& tracker, int top, int left, int inside_width, int inside_rows) {
+  const auto width = static_cast<size_t>(inside_width);
+  PrintAt(tracker, top, left, "\xC9" + std::string(width, '\xCD') + "\xBB");
+  for (int r = 1; r <= inside_rows; ++r)
+    PrintAt(tracker, top + r, left, "\xBA" + std::string(width, ' ') + "\xBA");
+  PrintAt(tracker, top + inside_rows + 1, left, "\xC8" + std::string(width, '\xCD') + "\xBC");
+}
+
 void ClearRows(Tracker& tracker, int first, int last) {
   SetColours(tracker, 7, 0);
   for (int row = first; row <= last; ++row) {

@@ -20,6 +20,9 @@ inline constexpr int kMessageSavePage = 3;
 // before the first bar is printed.
 void PrintCoded(Tracker& tracker, int row, int column, std::string_view text);
 void DrawFrame(Tracker& tracker);
+// A double-line box in the colours set, its top left corner at (top, left), with
+// `inside_width` columns and `inside_rows` blank rows inside.
+void DrawDoubleFrame(Tracker& tracker, int top, int left, int inside_width, int inside_rows);
 void ClearRows(Tracker& tracker, int first, int last);
 void SetPaletteEntry(Tracker& tracker, int index, int red, int green, int blue);
 void DrawBanner(Tracker& tracker);
