@@ -142,14 +142,6 @@ TEST(Stems, RhythmModeGivesSixChannelsAndFiveDrums) {
   EXPECT_LT(SumAgainstMixDb(mix, stems), -40);
 }
 
-void WriteSongFile(const TempDir& dir, const std::string& name, song::Song& song) {
-  platform::HostFileSystem files;
-  std::unique_ptr<platform::FileWriter> writer;
-  ASSERT_EQ(files.CreateWriter(dir.Dos(name), writer), 0);
-  ASSERT_EQ(song::WriteSongFile(song, *writer, [] {}), 0);
-  ASSERT_EQ(writer->Commit(), 0);
-}
-
 // The names in a directory, sorted.
 std::vector<std::string> Listing(const std::string& directory) {
   std::vector<std::string> names;
@@ -164,7 +156,7 @@ std::vector<std::string> Listing(const std::string& directory) {
 TEST(Stems, RenderWritesTheMixAndOneFilePerVoiceThatSounds) {
   TempDir dir;
   const auto song = ThreeVoiceSong();
-  WriteSongFile(dir, "three.hsc", *song);
+  WriteSongIn(dir, "three.hsc", *song);
   const std::vector<std::string> heard = {"channel-1.wav", "channel-2.wav", "channel-3.wav",
                                           "mix.wav"};
   const std::vector<std::string> every = {
@@ -223,7 +215,7 @@ TEST(Stems, OneRunGivesEachVoiceAsReplayedAlone) {
   };
   TempDir dir;
   const auto song = ThreeVoiceSong();
-  WriteSongFile(dir, "three.hsc", *song);
+  WriteSongIn(dir, "three.hsc", *song);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate_hz);
     std::vector<std::string> args = {dir.File("three.hsc"), "--stems", dir.File("stems"),
@@ -250,7 +242,7 @@ TEST(Stems, TheMixIsThePlainWavTailAndGainIncluded) {
   TempDir dir;
   auto song = ThreeVoiceSong();
   song->InstrumentTable[0][6] = 0x00;  // channel 1's last note never releases
-  WriteSongFile(dir, "three.hsc", *song);
+  WriteSongIn(dir, "three.hsc", *song);
   std::ostringstream out, err;
   ASSERT_EQ(sound::RenderCommandLine({dir.File("three.hsc"), "--stems", dir.File("stems"), "-o",
                                       dir.File("plain.wav"), "--normalize"},
@@ -279,6 +271,30 @@ TEST(Stems, TheMixIsThePlainWavTailAndGainIncluded) {
   EXPECT_EQ(lines_with_gain, 5u) << "the mix, three stems and the plain WAV: " << said;
 }
 
+// Regression: with --seconds the stems took their length from the chip samples and the
+// plain WAV from the seconds, a frame apart for many lengths, so the mix was not the WAV.
+// And a plain output that cannot be written stops the render before any stem is made.
+TEST(Stems, AGivenLengthIsTheSameForTheMixAndThePlainWavAndABadOutputStopsFirst) {
+  TempDir dir;
+  auto song = ThreeVoiceSong();
+  WriteSongIn(dir, "three.hsc", *song);
+  for (const char* seconds : {"7.45", "60"}) {
+    std::ostringstream out, err;
+    ASSERT_EQ(sound::RenderCommandLine({dir.File("three.hsc"), "--seconds", seconds, "--stems",
+                                        dir.File("stems"), "-o", dir.File("plain.wav")},
+                                       out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(dir.Read("stems/mix.wav"), dir.Read("plain.wav")) << seconds;
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(sound::RenderCommandLine({dir.File("three.hsc"), "--stems", dir.File("other"), "-o",
+                                      dir.File("missing/plain.wav")},
+                                     out, err),
+            1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("other"))) << err.str();
+}
+
 // A stem that cannot be made, at the start or on the way, leaves the directory as it was:
 // no stem replaced, no scratch file left behind.
 TEST(Stems, AStemThatFailsLeavesEveryStemAsItWas) {
@@ -300,7 +316,7 @@ TEST(Stems, AStemThatFailsLeavesEveryStemAsItWas) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const auto song = ThreeVoiceSong();
-    WriteSongFile(dir, "three.hsc", *song);
+    WriteSongIn(dir, "three.hsc", *song);
     std::filesystem::create_directory(dir.File("stems"));
     const Bytes old_mix(1000, 0x55);
     dir.Write("stems/mix.wav", old_mix);
@@ -324,7 +340,7 @@ TEST(Stems, NeverWriteOverTheSong) {
   TempDir dir;
   const auto song = ThreeVoiceSong();
   std::filesystem::create_directory(dir.File("stems"));
-  WriteSongFile(dir, "stems/channel-2.wav", *song);
+  WriteSongIn(dir, "stems/channel-2.wav", *song);
   const auto song_bytes = std::filesystem::file_size(dir.File("stems/channel-2.wav"));
 
   std::ostringstream out, err;

@@ -115,8 +115,8 @@ bool ReadSong(platform::FileSystem& files, const std::string& path, song::Song& 
 
 // Every output against the song and every other, the stems one by one, before anything
 // is written.
-bool OutputsAreDistinct(platform::HostFileSystem& files, const song::Song& song,
-                        const RenderPlan& plan, const RenderArguments& parsed, std::ostream& err) {
+bool OutputsAreDistinct(platform::HostFileSystem& files, const std::vector<StemVoice>& stem_voices,
+                        const RenderArguments& parsed, std::ostream& err) {
   std::vector<RenderName> names;
   if (!parsed.wav_path.empty()) names.push_back({"-o", parsed.wav_path});
   if (!parsed.vgm_path.empty()) names.push_back({"--vgm", parsed.vgm_path});
@@ -125,7 +125,7 @@ bool OutputsAreDistinct(platform::HostFileSystem& files, const song::Song& song,
     const std::filesystem::path dir(parsed.stems_directory);
     names.push_back({"--stems", parsed.stems_directory});
     names.push_back({"--stems", (dir / "mix.wav").string()});
-    for (const StemVoice& voice : StemVoicesOfRun(song, plan))
+    for (const StemVoice& voice : stem_voices)
       names.push_back({"--stems", (dir / voice.file_name).string()});
   }
   return NamesAreDistinct(files, parsed.song_path, names, err);
@@ -252,15 +252,13 @@ struct PlainWritten {
 // The WAV, the VGM and the DRO of one run of the engine into the chip, a piece at a
 // time, each committed only when the whole run made it. Without a WAV the chip is not
 // played at all.
-std::optional<PlainWritten> WritePlainRender(platform::FileSystem& files, const song::Song& song,
+std::optional<PlainWritten> WritePlainRender(RenderFiles* outputs, const song::Song& song,
                                              const RenderArguments& parsed,
                                              const RenderOptions& options, const RenderPlan& plan,
-                                             const WavFinish& finish, ProgressBar& progress,
-                                             std::ostream& err) {
-  const uint64_t frames = finish.Frames(WavFrames(options, plan, parsed.rate_hz));
+                                             const WavFinish& finish, uint64_t song_frames,
+                                             ProgressBar& progress, std::ostream& err) {
+  const uint64_t frames = finish.Frames(song_frames);
   const CaptureCounts counted(song, plan, parsed);
-  const auto outputs = OpenRenderFiles(files, parsed, err);
-  if (!outputs) return std::nullopt;
 
   if (outputs->wav) outputs->wav->Put(WavHeader(frames, parsed.rate_hz));
   const std::vector<uint8_t> tag =
@@ -333,7 +331,18 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
   auto song = std::make_unique<song::Song>();
   if (!ReadSong(files, parsed->song_path, *song, err)) return 1;
   const RenderPlan plan = PlanRender(*song, options);
-  if (!OutputsAreDistinct(files, *song, plan, *parsed, err)) return 2;
+  // The voices the stems will have, from a run of the engine alone.
+  const std::vector<StemVoice> stem_voices = parsed->stems_directory.empty()
+                                                 ? std::vector<StemVoice>()
+                                                 : StemVoicesOfRun(*song, plan);
+  if (!OutputsAreDistinct(files, stem_voices, *parsed, err)) return 2;
+  std::optional<RenderFiles> outputs;
+  if (!parsed->wav_path.empty() || !parsed->vgm_path.empty() || !parsed->dro_path.empty()) {
+    outputs = OpenRenderFiles(files, *parsed, err);
+    if (!outputs) return 1;
+  }
+  // The plain WAV, its finish and the stems are of one length.
+  const uint64_t song_frames = WavFrames(options, plan, parsed->rate_hz);
 
   ProgressBar progress(err);
   WavFinish finish;
@@ -342,22 +351,23 @@ int RenderCommandLine(const std::vector<std::string>& args, std::ostream& out, s
                              .fade = !parsed->no_tail,
                              .gain_db = parsed->gain_db,
                              .normalize = parsed->normalize};
-    finish = PlanWavFinish(*song, plan, options.chip, parsed->rate_hz,
-                           WavFrames(options, plan, parsed->rate_hz), request, progress.Reporter());
+    finish = PlanWavFinish(*song, plan, options.chip, parsed->rate_hz, song_frames, request,
+                           progress.Reporter());
     progress.Done();
   }
   if (!parsed->stems_directory.empty()) {
     const auto stems = WriteStems(files, *song, options.chip, plan, finish,
-                                  {parsed->stems_directory, parsed->rate_hz, parsed->all_stems},
+                                  {parsed->stems_directory, parsed->rate_hz, parsed->all_stems,
+                                   song_frames, stem_voices},
                                   err, progress.Reporter());
     progress.Done();
     if (!stems) return 1;
     for (const WrittenWav& wav : stems->files) SayWav(out, wav, finish);
     SaySilentStems(out, parsed->stems_directory, stems->silent);
   }
-  if (!parsed->wav_path.empty() || !parsed->vgm_path.empty() || !parsed->dro_path.empty()) {
-    const auto written =
-        WritePlainRender(files, *song, *parsed, options, plan, finish, progress, err);
+  if (outputs) {
+    const auto written = WritePlainRender(&*outputs, *song, *parsed, options, plan, finish,
+                                          song_frames, progress, err);
     if (!written) return 1;
     if (written->wav) SayWav(out, *written->wav, finish);
     if (written->vgm) SayVgm(out, parsed->vgm_path, *written->vgm, plan.loop.has_loop);

@@ -6,9 +6,6 @@
 namespace wavelorn::sound {
 namespace {
 
-// The rate of a VGM file's sample counts.
-constexpr double kVgmSampleRateHz = 44100.0;
-
 std::string Decibels(double db) {
   char text[32];
   std::snprintf(text, sizeof text, "%+.1f", db);

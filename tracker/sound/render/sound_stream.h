@@ -10,6 +10,7 @@
 
 #include "platform/audio/resampler.h"
 #include "platform/opl2/ym3812.h"
+#include "platform/opl_registers.h"
 #include "tracker/sound/capture/register_log.h"
 
 namespace wavelorn::sound {
@@ -58,7 +59,7 @@ class ChipPlayer {
   SampleSink& out_;
   std::vector<int16_t> piece_;
   // The key-on registers as last written, so that a key-off keeps their pitch.
-  std::array<uint8_t, 9> key_on_block_{};
+  std::array<uint8_t, platform::opl::kChannelCount> key_on_block_{};
   uint8_t rhythm_ = 0;
 };
 

@@ -295,12 +295,12 @@ std::optional<StemsWritten> WriteStems(platform::FileSystem& files, const song::
                                        const std::function<void(double fraction)>& progress) {
   if (!MakeDirectory(request.directory, err)) return std::nullopt;
   const uint64_t end = plan.once_through_samples;
-  // The stems' length follows from the chip samples of the run, as every stem's does.
-  const uint64_t frames = finish.Frames(FramesOfChipSamples(end, request.rate_hz));
+  // Of the plain WAV's length, so that the mix is that WAV.
+  const uint64_t frames = finish.Frames(request.song_frames);
   auto mix_file = OpenOutputFileInFolder(files, request.directory, "mix.wav", err);
   if (!mix_file) return std::nullopt;
   StemsRun run(std::move(mix_file), finish, frames, request.rate_hz, chip, request.all_stems);
-  for (const StemVoice& voice : StemVoicesOfRun(song, plan)) {
+  for (const StemVoice& voice : request.voices) {
     auto file = OpenOutputFileInFolder(files, request.directory, voice.file_name, err);
     if (!file) return std::nullopt;
     run.Add(

@@ -64,6 +64,8 @@ struct StemsRequest {
   std::string directory;
   int rate_hz = 48000;
   bool all_stems = false;  // also the voices that stay silent
+  uint64_t song_frames = 0;  // the song's length at the rate, before the finish
+  std::vector<StemVoice> voices;  // StemVoicesOfRun of the song and plan
 };
 
 struct StemsWritten {
