@@ -42,6 +42,9 @@ std::vector<uint8_t> MakeVgm(const RegisterLog& log, const std::string& title_ut
 // A DOSBox raw OPL capture, version 2.0, for one OPL2.
 std::vector<uint8_t> MakeDro(const RegisterLog& log);
 
+// The rate a VGM file counts its samples at.
+inline constexpr double kVgmSampleRateHz = 44100.0;
+
 // The command stream of a VGM file: waits, writes, the loop point and the end mark.
 class VgmCommands {
  public:

@@ -10,7 +10,6 @@ namespace {
 constexpr uint32_t kVgmVersion = 0x151;
 constexpr uint32_t kYm3812ClockHz = 3579545;
 constexpr double kChipRateHz = kYm3812ClockHz / 72.0;
-constexpr double kVgmRateHz = 44100.0;
 constexpr size_t kHeaderBytes = 0x80;
 constexpr uint8_t kWriteCommand = 0x5A;
 constexpr uint8_t kWaitCommand = 0x61;
@@ -18,7 +17,7 @@ constexpr uint8_t kShortWaitCommand = 0x70;  // 0x70 + n waits n + 1 samples
 constexpr uint8_t kEndCommand = 0x66;
 
 uint64_t ToVgmSamples(uint64_t chip_sample) {
-  return static_cast<uint64_t>(static_cast<double>(chip_sample) * kVgmRateHz / kChipRateHz + 0.5);
+  return static_cast<uint64_t>(static_cast<double>(chip_sample) * kVgmSampleRateHz / kChipRateHz + 0.5);
 }
 
 // UTF-16LE, with the terminating zero, as the tag's strings are stored.
