@@ -27,6 +27,7 @@
 #include "platform/window/window_front_end.h"
 #include "song/bank_tool/bank_command_line.h"
 #include "tracker/shell/commands.h"
+#include "tracker/shell/recovery.h"
 #include "tracker/shell/startup.h"
 #include "tracker/sound/render/render_command.h"
 #include "tracker/tracker.h"
@@ -174,8 +175,7 @@ void SayAfterwards(platform::audio::LiveSound& sound, bool refused, bool board_p
   const auto late = platform::audio::LateSoundNote(sound.late_writes(), sound.timing().latency_s);
   if (late) std::cerr << *late << '\n';
   if (!tracker.recovery.written_at_end.empty())
-    std::cerr << "wavelorn: the song had unsaved changes; they were written to "
-              << tracker.recovery.written_at_end << '\n';
+    std::cerr << shell::UnsavedChangesWrittenTo(tracker.recovery.written_at_end) << '\n';
 }
 
 int RunInteractive(const InteractiveOptions& options) {

@@ -111,16 +111,28 @@ void RecoveryIdle(Tracker& tracker) {
     recovery.copied_hash = hash;
 }
 
-void RecoverAtEnd(Tracker& tracker) {
+namespace {
+
+// The copy of an unsaved song as the program ends: nothing when the song is as saved,
+// "" when no place took it, else where it went.
+std::optional<std::string> WriteEndCopy(Tracker& tracker) {
   uint64_t hash = 0;
   const auto image = UnsavedImage(tracker, hash);
-  if (!image) return;
+  if (!image) return std::nullopt;
   const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
-  tracker.recovery.written_at_end = tracker.platform.recovery->WriteCopy(*image, stem, true);
-  if (tracker.recovery.written_at_end.empty()) return;
-  // Written: an end from outside while the message waits has nothing more to write.
-  tracker.recovery.changed = false;
-  Keep(tracker, {}, hash);
+  std::string written = tracker.platform.recovery->WriteCopy(*image, stem, true);
+  if (!written.empty()) {
+    // Written: an end from outside before the program is gone has nothing more to write.
+    tracker.recovery.changed = false;
+    Keep(tracker, {}, hash);
+  }
+  return written;
+}
+
+}  // namespace
+
+void RecoverAtEnd(Tracker& tracker) {
+  if (auto written = WriteEndCopy(tracker)) tracker.recovery.written_at_end = std::move(*written);
 }
 
 screen::ReplacedSong KeepReplacedSong(Tracker& tracker) {
@@ -132,16 +144,10 @@ screen::ReplacedSong KeepReplacedSong(Tracker& tracker) {
 }
 
 std::string KeepQuittingSong(Tracker& tracker) {
-  uint64_t hash = 0;
-  const auto image = UnsavedImage(tracker, hash);
-  if (!image) return {};
-  const std::string stem = RecoveryStem(tracker.song.CurrentFileName);
-  const std::string written = tracker.platform.recovery->WriteCopy(*image, stem, true);
-  if (written.empty()) return "wavelorn: the song had unsaved changes and could not be written anywhere";
-  // Written: an end from outside before the program is gone has nothing more to write.
-  tracker.recovery.changed = false;
-  Keep(tracker, {}, hash);
-  return "wavelorn: the song had unsaved changes; they were written to " + written;
+  const auto written = WriteEndCopy(tracker);
+  if (!written) return {};
+  if (written->empty()) return "wavelorn: the song had unsaved changes and could not be written anywhere";
+  return UnsavedChangesWrittenTo(*written);
 }
 
 }  // namespace wavelorn::shell

@@ -32,6 +32,10 @@ void RecoveryIdle(Tracker& tracker);
 // The program is ending by failure: a changed song is written, and where it went is
 // left in written_at_end.
 void RecoverAtEnd(Tracker& tracker);
+// What the terminal is told after the program, of an unsaved song written to `path`.
+inline std::string UnsavedChangesWrittenTo(const std::string& path) {
+  return "wavelorn: the song had unsaved changes; they were written to " + path;
+}
 // A load or a new song is about to replace the song: a changed song is written first
 // (NAME-...-replaced.hsc), and what became of it is returned.
 screen::ReplacedSong KeepReplacedSong(Tracker& tracker);
