@@ -282,6 +282,20 @@ int OpenPlace(const char* state, const char* fallback, FileDescriptor& folder) {
   return folder.get() >= 0 ? 1 : -1;
 }
 
+// Writes into the first place that takes the copy: the state folder, else the fallback,
+// also when the state folder opens but takes no file (full, read-only). `write(folder,
+// place)` says whether it wrote. The place written (0 the state folder, 1 the fallback),
+// or -1. Async-signal-safe when `write` is.
+template <class Write>
+int WriteInFirstPlace(const char* state, const char* fallback, Write&& write) {
+  FileDescriptor folder;
+  const int place = OpenPlace(state, fallback, folder);
+  if (place >= 0 && write(folder.get(), place)) return place;
+  if (place != 0 || fallback[0] == '\0') return -1;
+  folder.Reset(OpenFolderChain(fallback, true));
+  return folder.get() >= 0 && write(folder.get(), 1) ? 1 : -1;
+}
+
 // Why the state folder was passed over, for the message that says where the song went.
 void SayWhyNotTheState(const char* state) {
   if (state[0] == '\0') {
@@ -295,21 +309,11 @@ void SayWhyNotTheState(const char* state) {
 
 // The song last kept, into the first place that takes it. Async-signal-safe.
 void WriteAtEnd(int which) {
-  FileDescriptor folder;
-  int place = OpenPlace(g_end.state, g_end.fallback, folder);
   FixedText name;
-  bool written = place >= 0 && WriteSongCopy(folder.get(), g_end.stems[which].data(),
-                                             g_end.songs[which].data(), g_end.sizes[which], Now(),
-                                             g_end.utc_offsets[which], 1, kEndedMark, name);
-  // A state folder that opens but takes no file (full, read-only) leaves the fallback.
-  if (!written && place == 0 && g_end.fallback[0] != '\0') {
-    folder.Reset(OpenFolderChain(g_end.fallback, true));
-    place = folder.get() >= 0 ? 1 : -1;
-    written = place == 1 && WriteSongCopy(folder.get(), g_end.stems[which].data(),
-                                          g_end.songs[which].data(), g_end.sizes[which], Now(),
-                                          g_end.utc_offsets[which], 1, kEndedMark, name);
-  }
-  g_end.written_place = written ? place : -1;
+  g_end.written_place = WriteInFirstPlace(g_end.state, g_end.fallback, [&](int folder, int) {
+    return WriteSongCopy(folder, g_end.stems[which].data(), g_end.songs[which].data(),
+                         g_end.sizes[which], Now(), g_end.utc_offsets[which], 1, kEndedMark, name);
+  });
   g_end.written_name = name;
 }
 
@@ -412,16 +416,12 @@ std::string HostRecoveryStore::WriteReplacedCopy(std::span<const uint8_t> song_f
 
 std::string HostRecoveryStore::WriteMarkedCopy(std::span<const uint8_t> song_file,
                                                std::string_view stem, std::string_view mark) {
-  FileDescriptor folder;
-  const int place = OpenPlace(directory_.c_str(), fallback_.c_str(), folder);
-  if (place < 0) return {};
-  const std::string written = WriteCopyIn(folder.get(), place == 0 ? directory_ : fallback_,
-                                          song_file, stem, mark);
-  // A state folder that opens but takes no file (full, read-only) leaves the fallback.
-  if (!written.empty() || place == 1 || fallback_.empty()) return written;
-  folder.Reset(OpenFolderChain(fallback_.c_str(), true));
-  if (folder.get() < 0) return {};
-  return WriteCopyIn(folder.get(), fallback_, song_file, stem, mark);
+  std::string written;
+  WriteInFirstPlace(directory_.c_str(), fallback_.c_str(), [&](int folder, int place) {
+    written = WriteCopyIn(folder, place == 0 ? directory_ : fallback_, song_file, stem, mark);
+    return !written.empty();
+  });
+  return written;
 }
 
 std::string HostRecoveryStore::WriteCopyIn(int folder, const std::string& folder_path,
