@@ -6,6 +6,7 @@
 #include "song/ibk.h"
 #include "song/instrument_file_parts.h"
 #include "song/genmidi.h"
+#include "song/note_names.h"
 #include "song/sbi.h"
 #include "song/wopl.h"
 
@@ -77,13 +78,9 @@ void NoteOffset(int semitones, std::vector<std::string>& notes) {
 }
 
 std::string MidiNoteName(int midi_note) {
-  // MIDI 24 is C-1, note byte 1; 119 is B-8, byte 96.
-  const int note = midi_note - 23;
-  if (note < 1 || note > 96) return "MIDI note " + std::to_string(midi_note);
-  static constexpr std::array<const char*, 12> kStems = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                                         "F#", "G-", "G#", "A-", "A#", "B-"};
-  return std::string(kStems[static_cast<size_t>((note - 1) % 12)]) +
-         std::to_string((note - 1) / 12 + 1) + " (MIDI " + std::to_string(midi_note) + ")";
+  const int note = midi_note - kMidiNoteOfFirstName + 1;
+  if (note < 1 || note > kHighestNote) return "MIDI note " + std::to_string(midi_note);
+  return NoteName(note) + " (MIDI " + std::to_string(midi_note) + ")";
 }
 
 void FixedNote(int midi_note, std::vector<std::string>& notes) {

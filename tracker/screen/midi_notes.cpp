@@ -1,15 +1,13 @@
 #include "tracker/screen/midi_notes.h"
 
 #include "platform/pc_keys.h"
+#include "song/note_names.h"
 #include "tracker/tracker.h"
 
 namespace wavelorn::screen {
 namespace {
 
 constexpr char kMidiMarker = '\xF0';
-// MIDI note 24 is C-1, the first of the 96 named notes.
-constexpr int kMidiNoteOfFirstName = 24;
-constexpr int kNamedNotes = 96;
 
 }  // namespace
 
@@ -31,8 +29,8 @@ std::string ReadMidiNoteKey(Tracker& tracker) {
   if (midi == nullptr) return {};
   while (const auto message = midi->Read()) {
     if (!platform::IsNoteOn(*message)) continue;
-    const int note_byte = message->data1 - kMidiNoteOfFirstName + 1;
-    if (note_byte >= 1 && note_byte <= kNamedNotes) return MidiNoteKey(note_byte);
+    const int note_byte = message->data1 - song::kMidiNoteOfFirstName + 1;
+    if (note_byte >= 1 && note_byte <= song::kHighestNote) return MidiNoteKey(note_byte);
   }
   return {};
 }

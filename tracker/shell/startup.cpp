@@ -3,6 +3,7 @@
 #include <array>
 
 #include "song/commands/commands.h"
+#include "song/note_names.h"
 #include "tracker/screen/keys.h"
 #include "tracker/screen/layouts.h"
 #include "tracker/screen/screen.h"
@@ -40,12 +41,9 @@ void DrawTitleBar(Tracker& tracker) {
 }
 
 void BuildNoteNameTable(Tracker& tracker) {
-  static constexpr std::array<const char*, 12> kStems = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                                         "F#", "G-", "G#", "A-", "A#", "B-"};
   std::string& names = tracker.texts.NoteNameTable;
   names.clear();
-  for (int octave = 1; octave <= 8; ++octave)
-    for (const char* stem : kStems) names += std::string(stem) + static_cast<char>('0' + octave);
+  for (int note = 1; note <= song::kHighestNote; ++note) names += song::NoteName(note);
 }
 
 }  // namespace
