@@ -1,40 +1,19 @@
 #include "tracker/sound/render/output_paths.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <optional>
+
+#include "platform/host/scratch_files.h"
 
 namespace wavelorn::sound {
-namespace {
-
-// Links followed before a name counts as going nowhere: the kernel's own limit.
-constexpr int kMostLinks = 40;
-
-// What a link names, read relative to the folder the link is in.
-std::optional<std::string> LinkTarget(const std::string& path) {
-  std::string target(4096, '\0');
-  const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-  if (length <= 0 || static_cast<size_t>(length) == target.size()) return std::nullopt;
-  target.resize(static_cast<size_t>(length));
-  if (target[0] == '/') return target;
-  return (std::filesystem::path(path).parent_path() / target).string();
-}
-
-}  // namespace
-
 FileIdentity IdentityOf(const std::string& host_path) {
-  std::string path = host_path;
-  for (int hop = 0; hop < kMostLinks; ++hop) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0)
-      return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), {}};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    const std::optional<std::string> target = LinkTarget(path);
-    if (!target) break;
-    path = *target;
-  }
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) == 0)
+    return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), {}};
+  // Not there yet, or a link to nowhere: the name the writer would make the file at.
+  std::string path;
+  if (platform::ResolveWriteTarget(host_path, path) != platform::kNoError) path = host_path;
   std::error_code failure;
   const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
   if (failure) return {false, 0, 0, path};
