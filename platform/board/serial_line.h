@@ -23,9 +23,9 @@ class SerialLine final : public ByteLine {
   ~SerialLine() override;
 
   LineResult WriteAll(std::span<const uint8_t> bytes) override;
+  void WaitSent(int max_ms) override;
   // Waits up to half a second for the output to leave, then discards the rest, so that
   // closing never hangs on a board that stopped reading.
-  void WaitSent(int max_ms) override;
   void Drain() override;
   int hangup_fd() const override { return fd_.get(); }
 

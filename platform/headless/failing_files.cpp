@@ -56,6 +56,18 @@ ErrorNumber FailingFileSystem::CreateWriter(const std::string& path,
   return kNoError;
 }
 
+ErrorNumber FailingFileSystem::CreateWriterInFolder(const std::string& folder,
+                                                    const std::string& name,
+                                                    std::unique_ptr<FileWriter>& writer) {
+  writer.reset();
+  if (create_error != 0) return create_error;
+  std::unique_ptr<FileWriter> inner;
+  if (const ErrorNumber error = inner_.CreateWriterInFolder(folder, name, inner)) return error;
+  const std::string path = folder.empty() ? name : folder + "\\" + name;
+  writer = std::make_unique<FailingWriter>(*this, std::move(inner), path);
+  return kNoError;
+}
+
 ErrorNumber FailingFileSystem::Delete(const std::string& path) {
   if (read_only.count(path)) return kPermissionDenied;
   return inner_.Delete(path);

@@ -25,6 +25,10 @@ class FailingFileSystem : public FileSystem {
   ErrorNumber ReadFile(const std::string& path, size_t max_bytes,
                        std::vector<uint8_t>& contents) override;
   ErrorNumber CreateWriter(const std::string& path, std::unique_ptr<FileWriter>& writer) override;
+  // The inner file system's own folder write (its refusal of links kept), failing as
+  // CreateWriter does.
+  ErrorNumber CreateWriterInFolder(const std::string& folder, const std::string& name,
+                                   std::unique_ptr<FileWriter>& writer) override;
   ErrorNumber Delete(const std::string& path) override;
   FileStatus Status(const std::string& path) override;
   ErrorNumber ListDirectory(const std::string& directory,
